@@ -1,0 +1,29 @@
+// Replaceable hooks through which the run-time reaches services that a multi-threaded
+// environment would provide differently. In this single-threaded system they do nothing,
+// except Finalize_Global_List from module step 8 on.
+#pragma once
+
+namespace zorvel {
+
+struct Exception_Occurrence;
+
+struct Hook_Table {
+  void (*Lock_Task)();
+  void (*Unlock_Task)();
+  void (*Abort_Defer)();
+  void (*Abort_Undefer)();
+  void (*Task_Termination_Handler)(const Exception_Occurrence&);
+  void (*Finalize_Global_List)();
+  void (*Runtime_Final_Hook)();
+  Exception_Occurrence& (*Get_Current_Excep)();
+};
+
+extern Hook_Table Soft_Links;
+
+// The do-nothing task-termination handler, which the last-chance handler reinstates.
+void Task_Termination_NT(const Exception_Occurrence&);
+
+// Module step 1: the per-program records that the hooks hand out (the current occurrence).
+void Soft_Links_Init();
+
+}  // namespace zorvel

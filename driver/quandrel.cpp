@@ -1,0 +1,7 @@
+#include "driver/quandrel.h"
+
+namespace zorvel {
+
+void quandrel() {}
+
+}  // namespace zorvel

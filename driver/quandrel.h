@@ -1,0 +1,8 @@
+// The program's own logic.
+#pragma once
+
+namespace zorvel {
+
+void quandrel();
+
+}  // namespace zorvel

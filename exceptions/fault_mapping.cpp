@@ -1,0 +1,7 @@
+#include "exceptions/fault_mapping.h"
+
+namespace zorvel {
+
+void Install_Fault_Handler() {}
+
+}  // namespace zorvel

@@ -1,0 +1,7 @@
+#include "exceptions/traceback.h"
+
+namespace zorvel {
+
+void Call_Chain(Exception_Occurrence&) {}
+
+}  // namespace zorvel

@@ -1,0 +1,58 @@
+// The one place where the run-time meets the C library's streams, descriptors and process
+// exit. Everything is single-threaded, so the character calls take the unlocked forms.
+#pragma once
+
+#include <cstdio>
+
+namespace zorvel::c_stdio {
+
+using Stream = std::FILE;
+inline constexpr int End_Of_File = EOF;
+
+inline Stream* Standard_Input() { return stdin; }
+inline Stream* Standard_Output() { return stdout; }
+inline Stream* Standard_Error() { return stderr; }
+
+// The next byte 0 .. 255, or End_Of_File at end of file or on a read error.
+inline int Getc(Stream* s) { return getc_unlocked(s); }
+// One byte of push-back; End_Of_File when refused.
+inline int Ungetc(int c, Stream* s) { return std::ungetc(c, s); }
+// End_Of_File when the byte could not be written.
+inline int Putc(int c, Stream* s) { return putc_unlocked(c, s); }
+inline bool Read_Error(Stream* s) { return ferror_unlocked(s) != 0; }
+inline bool At_End(Stream* s) { return feof_unlocked(s) != 0; }
+inline void Clear_Error(Stream* s) { clearerr_unlocked(s); }
+// Whether all Size bytes were written as one item.
+inline bool Write_Block(const void* data, std::size_t size, Stream* s) {
+  return size == 0 || fwrite_unlocked(data, size, 1, s) == 1;
+}
+// The number of bytes read.
+inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
+  return fread_unlocked(data, 1, size, s);
+}
+inline int Flush(Stream* s) { return fflush_unlocked(s); }
+inline int Descriptor(Stream* s) { return fileno_unlocked(s); }
+
+// From now on every byte written reaches the platform at once.
+void Make_Unbuffered(Stream* s);
+// True for a regular disk file, false for anything else or when the status cannot be had.
+bool Is_Regular_File(int descriptor);
+// True for a terminal.
+bool Is_Console(int descriptor);
+
+// Line ends are not translated on this platform: text and binary mode are one, and the mode
+// switch does nothing.
+enum class Translation { Text, Binary };
+inline void Set_Mode(int /*descriptor*/, Translation /*mode*/) {}
+
+Stream* Open(const char* name, const char* mode);
+Stream* Reopen(const char* name, const char* mode, Stream* s);
+int Close(Stream* s);
+int Seek(Stream* s, long offset, int origin);
+void Rewind(Stream* s);
+int Unlink(const char* name);
+
+// Runs the exit-time handlers, flushes and closes the streams, ends the process.
+[[noreturn]] void Exit(int status);
+
+}  // namespace zorvel::c_stdio

@@ -1,0 +1,37 @@
+// Runs programs and pieces of test code in child processes and collects what they wrote.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zorvel::testing {
+
+struct Child_Result {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // the exit status, or -1 when the child ended by a signal
+  int signal = 0;        // the signal that ended the child, or 0
+};
+
+struct Child_Options {
+  std::string input;                   // written to the child's standard input through a pipe
+  std::string stdin_path;              // instead of a pipe, standard input opened from this file
+  std::string stdout_path;             // instead of a pipe, standard output opened on this file
+  bool close_stdin = false;            // standard input closed altogether
+  std::vector<std::string> env;        // NAME=VALUE entries added to the environment
+  std::vector<std::string> env_unset;  // names removed from the environment
+};
+
+// Runs the program Argv[0] with Argv.
+Child_Result Run_Program(const std::vector<std::string>& argv, const Child_Options& options = {});
+
+// Runs Body in a forked copy of this process; the child exits 0 when Body returns.
+Child_Result Run_In_Child(const std::function<void()>& body, const Child_Options& options = {});
+
+// The path of a test program built from tests/programs/NAME.cpp.
+std::string Test_Program(const std::string& name);
+// The path of the built quandrel.
+std::string Quandrel_Program();
+
+}  // namespace zorvel::testing
