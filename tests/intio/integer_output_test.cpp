@@ -3,33 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 
-#include "exceptions/occurrences.h"
+#include "tests/exceptions/raise_test.h"
 
 namespace zorvel {
 namespace {
 
 constexpr int32_t Int_Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t Long_Min = std::numeric_limits<int64_t>::min();
-
-struct Raised {
-  Exception_Id id = Null_Id;
-  std::string message;
-};
-
-// The exception that Body raised, if any.
-Raised Raised_By(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Propagation& raised) {
-    if (!Handles(raised, {All_Others})) throw;
-    return {raised.Id(), std::string(Current_Occurrence().Message())};
-  }
-  return {};
-}
 
 // A target string of Length characters indexed from -4, initially all "x".
 struct Target {
@@ -40,10 +23,12 @@ struct Target {
 
 struct Puts_Case {
   int32_t length;
-  int64_t item;
+  int32_t item;
   int32_t base;
   std::string expected;  // empty: Layout_Error
 };
+
+constexpr char Does_Not_Fit[] = "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:266";
 
 TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
   const Puts_Case cases[] = {
@@ -56,15 +41,14 @@ TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
   };
   for (const Puts_Case& c : cases) {
     Target target(c.length);
-    const Raised raised =
-        Raised_By([&] { Puts_Int(target.Buffer(), static_cast<int32_t>(c.item), c.base); });
+    const std::string outcome =
+        testing::Outcome_Of([&] { Puts_Int(target.Buffer(), c.item, c.base); });
     if (c.expected.empty()) {
-      EXPECT_EQ(raised.id, Layout_Error) << c.item << " in " << c.length;
-      EXPECT_EQ(raised.message, "a-tiinau:266");
+      EXPECT_EQ(outcome, Does_Not_Fit) << c.item << " in " << c.length;
       EXPECT_EQ(target.text, std::string(static_cast<std::size_t>(c.length), 'x'))
           << "a string that cannot hold the image is left unchanged";
     } else {
-      EXPECT_EQ(raised.id, Null_Id);
+      EXPECT_EQ(outcome, "nothing raised");
       EXPECT_EQ(target.text, c.expected);
     }
   }
@@ -76,18 +60,16 @@ TEST(Integer_Output, Puts_LLI_Has_Its_Own_Message) {
   EXPECT_EQ(fits.text, "-9223372036854775808");
 
   Target too_short(19);
-  const Raised raised = Raised_By([&] { Puts_LLI(too_short.Buffer(), Long_Min, 10); });
-  EXPECT_EQ(raised.id, Layout_Error);
-  EXPECT_EQ(raised.message, "a-tiinau:292");
+  EXPECT_EQ(testing::Outcome_Of([&] { Puts_LLI(too_short.Buffer(), Long_Min, 10); }),
+            "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:292");
   EXPECT_EQ(too_short.text, std::string(19, 'x'));
 }
 
 TEST(Integer_Output, A_Base_Outside_2_To_16_Is_A_Range_Check_Failure) {
   for (const int32_t base : {-1, 0, 1, 17}) {
     Target target(40);
-    const Raised raised = Raised_By([&] { Puts_Int(target.Buffer(), 5, base); });
-    EXPECT_EQ(raised.id, Constraint_Error);
-    EXPECT_EQ(raised.message, "a-tiinau range check failed");
+    EXPECT_EQ(testing::Outcome_Of([&] { Puts_Int(target.Buffer(), 5, base); }),
+              "CONSTRAINT_ERROR : a-tiinau range check failed");
     EXPECT_EQ(target.text, std::string(40, 'x'));
   }
 }
