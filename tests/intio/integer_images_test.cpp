@@ -87,9 +87,11 @@ TEST(Integer_Images, Decimal_Images_In_A_Field) {
 TEST(Integer_Images, Shortest_Images) {
   const std::pair<int32_t, std::string> cases[] = {
       {0, "0"}, {-5, "-5"}, {10, "10"}, {Int_Max, "2147483647"}, {Int_Min, "-2147483648"}};
-  for (const auto& [v, expected] : cases)
+  for (const auto& [value, expected] : cases) {
+    const int32_t v = value;
     EXPECT_EQ(Image_Of([=](String_Buffer s, int32_t p) { return Set_Image_Integer(v, s, p); }),
               expected);
+  }
   EXPECT_EQ(Image_Of([](String_Buffer s, int32_t p) {
               return Set_Image_Long_Long_Integer(Long_Min, s, p);
             }),
