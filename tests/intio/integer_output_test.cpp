@@ -30,7 +30,7 @@ struct Puts_Case {
 
 constexpr char Does_Not_Fit[] = "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:266";
 
-TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
+TEST(IntegerOutput, PutsJustifiesTheImageToTheWholeString) {
   const Puts_Case cases[] = {
       {5, 42, 10, "   42"},     {5, -42, 10, "  -42"},
       {8, 255, 16, "  16#FF#"}, {6, 255, 16, "16#FF#"},
@@ -54,7 +54,7 @@ TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
   }
 }
 
-TEST(Integer_Output, Puts_LLI_Has_Its_Own_Message) {
+TEST(IntegerOutput, PutsLLIHasItsOwnMessage) {
   Target fits(20);
   Puts_LLI(fits.Buffer(), Long_Min, 10);
   EXPECT_EQ(fits.text, "-9223372036854775808");
@@ -65,7 +65,7 @@ TEST(Integer_Output, Puts_LLI_Has_Its_Own_Message) {
   EXPECT_EQ(too_short.text, std::string(19, 'x'));
 }
 
-TEST(Integer_Output, A_Base_Outside_2_To_16_Is_A_Range_Check_Failure) {
+TEST(IntegerOutput, BaseOutside2To16IsARangeCheckFailure) {
   for (const int32_t base : {-1, 0, 1, 17}) {
     Target target(40);
     EXPECT_EQ(testing::Outcome_Of([&] { Puts_Int(target.Buffer(), 5, base); }),
