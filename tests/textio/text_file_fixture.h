@@ -18,6 +18,7 @@
 
 #include "exceptions/occurrences.h"
 #include "runtime/heap.h"
+#include "tests/exceptions/raise_test.h"
 #include "textio/text_files.h"
 
 namespace zorvel::testing {
@@ -25,15 +26,10 @@ namespace zorvel::testing {
 // Passes when Body raises Id with Message.
 template <class Body>
 ::testing::AssertionResult Raises(Body body, Exception_Id id, std::string_view message) {
-  try {
-    body();
-  } catch (const Propagation& raised) {
-    if (!Handles(raised, {All_Others})) throw;
-    const Exception_Occurrence& x = Current_Occurrence();
-    if (x.Id == id && x.Message() == message) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "raised " << Full_Name_Of(x.Id) << " : " << x.Message();
-  }
-  return ::testing::AssertionFailure() << "raised nothing";
+  const Exception_Occurrence x = Raised_By(body);
+  if (x.Id == id && x.Message() == message) return ::testing::AssertionSuccess();
+  if (x.Id == Null_Id) return ::testing::AssertionFailure() << "raised nothing";
+  return ::testing::AssertionFailure() << "raised " << Full_Name_Of(x.Id) << " : " << x.Message();
 }
 
 // A copy of Text and its NUL from the run-time's heap, as an opened file stores its strings.
