@@ -172,9 +172,11 @@ TEST_F(PutToAFile, FileChecksAndOutputErrors) {
 TEST_F(PutToAFile, WidthAndBaseOutsideTheirRangesAreRangeCheckFailures) {
   testing::Write_Recorder recorder;
   Text_File file = recorder.Open();
-  for (const auto& [width, base] : {std::pair{-1, 10}, {256, 10}, {11, 1}, {11, 17}})
-    EXPECT_EQ(testing::Outcome_Of([&] { Put_Int(file, 3, width, base); }),
-              "CONSTRAINT_ERROR : a-tiinau range check failed");
+  for (const std::pair<int32_t, int32_t>& width_and_base :
+       {std::pair{-1, 10}, {256, 10}, {11, 1}, {11, 17}})
+    EXPECT_EQ(
+        testing::Outcome_Of([&] { Put_Int(file, 3, width_and_base.first, width_and_base.second); }),
+        "CONSTRAINT_ERROR : a-tiinau range check failed");
   EXPECT_EQ(recorder.Text(), "");
 }
 
