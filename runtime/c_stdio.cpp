@@ -26,5 +26,6 @@ void Rewind(Stream* s) { std::rewind(s); }
 int Unlink(const char* name) { return unlink(name); }
 
 void Exit(int status) { std::exit(status); }
+void Exit_At_Once(int status) { std::_Exit(status); }
 
 }  // namespace zorvel::c_stdio
