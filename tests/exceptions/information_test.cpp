@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/exceptions/raise_test.h"
 #include "tests/support/child_process.h"
-#include "tests/support/raises.h"
 
 namespace zorvel {
 namespace {
 
-using testing::Expect_Raise;
+using testing::Outcome_Of;
 
 Exception_Occurrence Occurrence(Exception_Id id, std::string_view message, int32_t pid = 0,
                                 std::vector<Code_Address> tracebacks = {}) {
@@ -29,7 +29,7 @@ Exception_Occurrence Occurrence(Exception_Id id, std::string_view message, int32
 
 constexpr std::string_view Range_Message = "quandrel:9 range check failed";
 
-TEST(Exception_Information, has_one_line_for_each_item_present) {
+TEST(ExceptionInformation, HasOneLineForEachItemPresent) {
   struct Case {
     Exception_Occurrence x;
     std::string text;
@@ -55,17 +55,17 @@ TEST(Exception_Information, has_one_line_for_each_item_present) {
   }
 }
 
-TEST(Exception_Information, refuses_a_null_identity) {
-  Expect_Raise([] { Exception_Information(Null_Occurrence); }, Constraint_Error,
-               "a-except:671 explicit raise");
-  Expect_Raise([] { Append_Info_Exception_Name(Null_Id, String_Buffer(), 0); }, Constraint_Error,
-               "a-exexda:474 explicit raise");
-  Expect_Raise([] { Append_Info_E_Msg(Null_Occurrence, String_Buffer(), 0); }, Constraint_Error,
-               "a-exexda:452 explicit raise");
+TEST(ExceptionInformation, RefusesANullIdentity) {
+  EXPECT_EQ(Outcome_Of([] { Exception_Information(Null_Occurrence); }),
+            "CONSTRAINT_ERROR : a-except:671 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Append_Info_Exception_Name(Null_Id, String_Buffer(), 0); }),
+            "CONSTRAINT_ERROR : a-exexda:474 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Append_Info_E_Msg(Null_Occurrence, String_Buffer(), 0); }),
+            "CONSTRAINT_ERROR : a-exexda:452 explicit raise");
   EXPECT_EQ(EO_To_String(Null_Occurrence), "");
 }
 
-TEST(Exception_Information, is_read_back_by_String_To_EO) {
+TEST(ExceptionInformation, IsReadBackByStringToEO) {
   const Exception_Occurrence x =
       Occurrence(Data_Error, Range_Message, 2147483647, {1, 0xabcdef, UINTPTR_MAX});
   const Exception_Occurrence y = String_To_EO(EO_To_String(x));
@@ -76,7 +76,7 @@ TEST(Exception_Information, is_read_back_by_String_To_EO) {
   EXPECT_EQ(y.Tracebacks[2], UINTPTR_MAX);
 }
 
-TEST(Maximum_Lengths, bound_the_text) {
+TEST(MaximumLengths, BoundTheText) {
   const Exception_Occurrence none = Occurrence(Constraint_Error, Range_Message);
   EXPECT_EQ(Basic_Exception_Tback_Maxlength(none), 33);
   EXPECT_EQ(Basic_Exception_Info_Maxlength(none), 92);
@@ -96,7 +96,7 @@ TEST(Maximum_Lengths, bound_the_text) {
   EXPECT_TRUE(text.ends_with(" 0xffffffffffffffff\n"));
 }
 
-TEST(Append_Info, drops_silently_what_does_not_fit) {
+TEST(AppendInfo, DropsSilentlyWhatDoesNotFit) {
   char storage[10];
   const String_Buffer info(storage, 1, 10);
   EXPECT_EQ(Append_Info_String(BEI_Name_Header, info, 0), 10);
@@ -105,7 +105,7 @@ TEST(Append_Info, drops_silently_what_does_not_fit) {
   EXPECT_EQ(std::string_view(storage, 10), "Exception ");
 }
 
-TEST(Append_Info, writes_into_a_buffer_with_any_bounds) {
+TEST(AppendInfo, WritesIntoABufferWithAnyBounds) {
   char storage[12] = {};
   const String_Buffer info(storage, -5, 6);
   int32_t ptr = Append_Info_Nat(2147483647, info, -6);
@@ -116,7 +116,7 @@ TEST(Append_Info, writes_into_a_buffer_with_any_bounds) {
   EXPECT_EQ(std::string_view(storage, 12), "2147483640x1");
 }
 
-TEST(Append_Info, with_an_empty_buffer_writes_to_standard_error) {
+TEST(AppendInfo, WithAnEmptyBufferWritesToStandardError) {
   const auto result = testing::Run_In_Child([] {
     const Exception_Occurrence x = Occurrence(Data_Error, "bad\r\ninput", 42, {255});
     int32_t ptr = Append_Info_E_Info(x, String_Buffer(), 7);
@@ -129,7 +129,7 @@ TEST(Append_Info, with_an_empty_buffer_writes_to_standard_error) {
   EXPECT_EQ(result.out, "7");
 }
 
-TEST(Tailored_Exception_Information, uses_the_traceback_decorator_when_set) {
+TEST(TailoredExceptionInformation, UsesTheTracebackDecoratorWhenSet) {
   const Exception_Occurrence x = Occurrence(Constraint_Error, "", 0, {255, 4096});
   EXPECT_EQ(Tailored_Exception_Information(x), Exception_Information(x));
   EXPECT_EQ(Tailored_Exception_Traceback(x), "Call stack traceback locations:\n0xff 0x1000\n");

@@ -29,9 +29,9 @@ struct Report_Case {
   const char* memory_limit = nullptr;  // "ZORVEL_MEMORY_LIMIT", when set
 };
 
-class Unhandled_Report : public ::testing::TestWithParam<Report_Case> {};
+class ReportBytes : public ::testing::TestWithParam<Report_Case> {};
 
-TEST_P(Unhandled_Report, writes_exactly_its_bytes_to_standard_error) {
+TEST_P(ReportBytes, WritesExactlyItsBytesToStandardError) {
   const Report_Case& c = GetParam();
   Child_Options options;
   if (c.memory_limit != nullptr)
@@ -45,7 +45,7 @@ TEST_P(Unhandled_Report, writes_exactly_its_bytes_to_standard_error) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, Unhandled_Report,
+    Forms, ReportBytes,
     ::testing::Values(
         Report_Case{"returns", "", 0}, Report_Case{"range_check", Range_Report},
         Report_Case{"malformed_integer", Data_Report},
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "0xff 0x1000\n"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
-INSTANTIATE_TEST_SUITE_P(Finalization, Unhandled_Report,
+INSTANTIATE_TEST_SUITE_P(Finalization, ReportBytes,
                          ::testing::Values(Report_Case{"finalized_before_report",
                                                        std::string("[finalized]") + Range_Report},
                                            Report_Case{"final_raises_after_main",
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Finalization, Unhandled_Report,
                          [](const auto& info) { return std::string(info.param.scenario); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminate, Unhandled_Report,
+    Terminate, ReportBytes,
     ::testing::Values(
         Report_Case{"noexcept_escape", Range_Report},
         Report_Case{"destructor_escape", "\nraised ADA.IO_EXCEPTIONS.USE_ERROR : destroyed\n"},
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.scenario); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Heap_Budget, Unhandled_Report,
+    Heap_Budget, ReportBytes,
     ::testing::Values(Report_Case{"raise_on_exhausted_heap",
                                   "\nraised STORAGE_ERROR : heap memory limit exceeded\n", 1, "64"},
                       Report_Case{"heap_refuses_copy",
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   1, "64"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
-TEST(Unhandled_Report, trace_of_unhandled_raise_comes_before_the_report) {
+TEST(UnhandledReport, TraceOfUnhandledRaiseComesBeforeTheReport) {
   const auto result = Run_Program({Test_Program("unhandled"), "trace_unhandled"});
   EXPECT_EQ(result.err,
             "\nUnhandled Exception raised\n"
@@ -106,7 +106,7 @@ TEST(Unhandled_Report, trace_of_unhandled_raise_comes_before_the_report) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST(Unhandled_Report, shows_a_captured_traceback) {
+TEST(UnhandledReport, ShowsACapturedTraceback) {
   const auto result = Run_Program({Test_Program("unhandled"), "captured_traceback"});
   EXPECT_TRUE(
       std::regex_match(result.err, std::regex("\nExecution terminated by unhandled exception\n"
@@ -118,7 +118,7 @@ TEST(Unhandled_Report, shows_a_captured_traceback) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST(Unhandled_Report, start_up_without_any_heap_reports_storage_error) {
+TEST(UnhandledReport, StartUpWithoutAnyHeapReportsStorageError) {
   Child_Options options;
   options.env.push_back("ZORVEL_MEMORY_LIMIT=abc");
   const auto result = Run_Program({testing::Quandrel_Program()}, options);
@@ -160,7 +160,7 @@ class Notification : public ::testing::Test {
   static inline std::vector<std::string> calls;
 };
 
-TEST_F(Notification, traces_a_handled_raise_only_for_every_raise) {
+TEST_F(Notification, TracesAHandledRaiseOnlyForEveryRaise) {
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::RM_Convention, Constraint_Error), "");
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::Unhandled_Raise, Constraint_Error), "");
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::Every_Raise, Constraint_Error),
@@ -169,11 +169,11 @@ TEST_F(Notification, traces_a_handled_raise_only_for_every_raise) {
             "Message: quandrel:9 range check failed\n");
 }
 
-TEST_F(Notification, never_traces_the_abort_signal) {
+TEST_F(Notification, NeverTracesTheAbortSignal) {
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::Every_Raise, Abort_Signal), "");
 }
 
-TEST_F(Notification, calls_the_raise_hook_when_initialized_then_the_global_action) {
+TEST_F(Notification, CallsTheRaiseHookWhenInitializedThenTheGlobalAction) {
   calls.clear();
   Constraint_Error->Raise_Hook = [](const Exception_Occurrence& x) {
     calls.push_back("hook " + std::string(x.Message()));
@@ -192,7 +192,7 @@ TEST_F(Notification, calls_the_raise_hook_when_initialized_then_the_global_actio
                                              "action CONSTRAINT_ERROR", "action PROGRAM_ERROR"}));
 }
 
-TEST_F(Notification, of_an_unhandled_exception_terminates_the_task_first) {
+TEST_F(Notification, OfAnUnhandledExceptionTerminatesTheTaskFirst) {
   calls.clear();
   Soft_Links.Task_Termination_Handler = [](const Exception_Occurrence& x) {
     calls.push_back("task " + std::string(x.Message()));
@@ -204,40 +204,6 @@ TEST_F(Notification, of_an_unhandled_exception_terminates_the_task_first) {
     Notify_Unhandled_Exception();
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"task lost", "action"}));
-}
-
-TEST(Handler_Matching, follows_the_choice_rules) {
-  struct Case {
-    Choice choice;
-    Exception_Id raised;
-    bool matches;
-  };
-  const Case cases[] = {
-      {Constraint_Error, Constraint_Error, true},
-      {Constraint_Error, Numeric_Error, false},
-      {Others, Data_Error, true},
-      {Others, Abort_Signal, false},
-      {All_Others, Abort_Signal, true},
-      {Abort_Signal, Abort_Signal, true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.choice.Matches(c.raised), c.matches) << Full_Name_Of(c.raised);
-}
-
-TEST(Handler_Matching, lets_the_abort_signal_pass_a_catch_all_handler) {
-  std::string caught_by;
-  try {
-    try {
-      Raise_Exception_Always(Abort_Signal, "");
-    } catch (const Propagation& raised) {
-      if (!Handles(raised, {Others})) throw;
-      caught_by = "others";
-    }
-  } catch (const Propagation& raised) {
-    if (!Handles(raised, {Abort_Signal})) throw;
-    caught_by = "abort signal";
-  }
-  EXPECT_EQ(caught_by, "abort signal");
 }
 
 }  // namespace

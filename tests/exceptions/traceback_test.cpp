@@ -6,9 +6,12 @@
 
 #include "driver/startup.h"
 #include "exceptions/occurrences.h"
+#include "tests/exceptions/raise_test.h"
 
 namespace zorvel {
 namespace {
+
+using testing::Raised_By;
 
 // Where the last Walk or Raise_Here returns to in its caller.
 Code_Address Return_Address = 0;
@@ -61,7 +64,7 @@ bool Within(Code_Address entry, Code_Address start) {
   return entry > start && entry - start < 4096;
 }
 
-TEST(Call_Chain, skips_frames_from_its_caller_outward) {
+TEST(CallChain, SkipsFramesFromItsCallerOutward) {
   const std::vector<Code_Address> from_walk = Walk(Max_Tracebacks, 0, 0, 1);
   ASSERT_GE(from_walk.size(), 2u);
   EXPECT_TRUE(Within(from_walk[0], Address_Of(&Walk)));
@@ -73,13 +76,13 @@ TEST(Call_Chain, skips_frames_from_its_caller_outward) {
   EXPECT_EQ(from_here.size(), from_walk.size() - 1);
 }
 
-TEST(Call_Chain, stores_at_most_max_len_entries) {
+TEST(CallChain, StoresAtMostMaxLenEntries) {
   EXPECT_EQ(Walk(1, 0, 0, 1).size(), 1u);
   EXPECT_EQ(Walk(0, 0, 0, 1).size(), 0u);
   EXPECT_EQ(Deep_Walk(Max_Tracebacks + 10).size(), static_cast<std::size_t>(Max_Tracebacks));
 }
 
-TEST(Call_Chain, leaves_out_return_addresses_in_the_excluded_range) {
+TEST(CallChain, LeavesOutReturnAddressesInTheExcludedRange) {
   const std::vector<Code_Address> all = Walk_Via_Helper(0);
   ASSERT_GE(all.size(), 3u);
   const Code_Address in_helper = Return_Address;
@@ -91,14 +94,14 @@ TEST(Call_Chain, leaves_out_return_addresses_in_the_excluded_range) {
   EXPECT_NE(rest[1], all[1]);
 }
 
-TEST(C_Call_Chain, starts_in_its_caller) {
+TEST(CCallChain, StartsInItsCaller) {
   const std::vector<Code_Address> entries = C_Walk();
   ASSERT_GE(entries.size(), 2u);
   EXPECT_TRUE(Within(entries[0], Address_Of(&C_Walk)));
   EXPECT_EQ(entries[1], Return_Address - 2);
 }
 
-TEST(Code_Address_Markers, enclose_the_raise_code_and_nothing_else) {
+TEST(CodeAddressMarkers, EncloseTheRaiseCodeAndNothingElse) {
   EXPECT_LT(Code_Address_For_AAA(), Code_Address_For_ZZZ());
   EXPECT_TRUE(In_Raise_Code(Address_Of(&Raise_Exception_Always)));
   EXPECT_TRUE(In_Raise_Code(Address_Of(&Raise_Check_Failure)));
@@ -108,25 +111,12 @@ TEST(Code_Address_Markers, enclose_the_raise_code_and_nothing_else) {
   EXPECT_FALSE(In_Raise_Code(Address_Of(&Raise_Here)));
 }
 
-class Raise_Traceback : public ::testing::Test {
+class RaiseTraceback : public ::testing::Test {
  protected:
   void TearDown() override { Exception_Tracebacks = 0; }
-
-  // The occurrence that Body raised, as its handler sees it.
-  template <class Body>
-  static Exception_Occurrence Raised_By(Body body) {
-    try {
-      body();
-    } catch (const Propagation& raised) {
-      if (!Handles(raised, {All_Others})) throw;
-      return Current_Occurrence();
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return Null_Occurrence;
-  }
 };
 
-TEST_F(Raise_Traceback, is_recorded_from_the_raising_frame_when_switched_on) {
+TEST_F(RaiseTraceback, IsRecordedFromTheRaisingFrameWhenSwitchedOn) {
   EXPECT_EQ(Raised_By(Raise_Here).Num_Tracebacks, 0);
 
   Exception_Tracebacks = 1;
@@ -137,7 +127,7 @@ TEST_F(Raise_Traceback, is_recorded_from_the_raising_frame_when_switched_on) {
   for (int32_t j = 0; j < x.Num_Tracebacks; ++j) EXPECT_FALSE(In_Raise_Code(x.Tracebacks[j]));
 }
 
-TEST_F(Raise_Traceback, is_kept_by_a_re_raise) {
+TEST_F(RaiseTraceback, IsKeptByAReRaise) {
   Exception_Tracebacks = 1;
   Exception_Occurrence first;
   const Exception_Occurrence again = Raised_By([&] {

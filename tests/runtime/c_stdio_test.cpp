@@ -10,7 +10,7 @@ namespace zorvel::c_stdio {
 namespace {
 
 // A temporary disk file holding Text, positioned at its start.
-class Temporary_File : public ::testing::Test {
+class TemporaryFile : public ::testing::Test {
  protected:
   void Hold(const std::string& text) {
     ASSERT_TRUE(Write_Block(text.data(), text.size(), file_));
@@ -21,7 +21,7 @@ class Temporary_File : public ::testing::Test {
   Stream* file_ = std::tmpfile();
 };
 
-TEST_F(Temporary_File, clean_end_of_file_is_no_read_error) {
+TEST_F(TemporaryFile, CleanEndOfFileIsNoReadError) {
   Hold("a");
   EXPECT_EQ(Getc(file_), 'a');
   EXPECT_EQ(Getc(file_), End_Of_File);
@@ -29,7 +29,7 @@ TEST_F(Temporary_File, clean_end_of_file_is_no_read_error) {
   EXPECT_FALSE(Read_Error(file_));
 }
 
-TEST_F(Temporary_File, pushed_back_byte_comes_first_also_a_line_feed) {
+TEST_F(TemporaryFile, PushedBackByteComesFirstAlsoALineFeed) {
   Hold("ab");
   EXPECT_EQ(Getc(file_), 'a');
   EXPECT_EQ(Ungetc('\n', file_), '\n');
@@ -37,7 +37,7 @@ TEST_F(Temporary_File, pushed_back_byte_comes_first_also_a_line_feed) {
   EXPECT_EQ(Getc(file_), 'b');
 }
 
-TEST_F(Temporary_File, blocks_round_trip_and_tell_regular_files) {
+TEST_F(TemporaryFile, BlocksRoundTripAndTellRegularFiles) {
   Hold("0123456789");
   char block[16];
   EXPECT_EQ(Read_Block(block, sizeof block, file_), 10u);
