@@ -29,6 +29,10 @@ struct Report_Case {
   const char* memory_limit = nullptr;  // "ZORVEL_MEMORY_LIMIT", when set
 };
 
+void PrintTo(const Report_Case& c, std::ostream* os) {
+  *os << c.scenario;
+}
+
 class ReportBytes : public ::testing::TestWithParam<Report_Case> {};
 
 TEST_P(ReportBytes, WritesExactlyItsBytesToStandardError) {
