@@ -121,6 +121,7 @@ TEST(Scan_Integer, BadBaseAndDigits) {
                                           {"8#19#E2", "s-valuns:259 explicit raise", 8},
                                           {"17# ", "s-valuns:259 explicit raise", 3},
                                           {"99999999999#1#", "s-valuns:259 explicit raise", 15},
+                                          {"16#1_0000_0000 ", "s-valuns:259 explicit raise", 3},
                                       });
 }
 
@@ -200,6 +201,7 @@ TEST(Scan_Long_Long_Integer, RangeLimits) {
                             {"18446744073709551616", "s-valllu:262 explicit raise", 21},
                             {"16#FF", "s-valllu:212 explicit raise", 6},
                             {"17#1#", "s-valllu:262 explicit raise", 6},
+                            {"16#1_0000_0000 ", "16", 3},
                             {"abc", "s-vallli:63 explicit raise", 1},
                         });
 }
