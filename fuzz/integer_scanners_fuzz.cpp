@@ -15,7 +15,7 @@
 
 #include "driver/startup.h"
 #include "exceptions/occurrences.h"
-#include "intio/scanners.h"
+#include "intio/integer_scanners.h"
 
 namespace {
 

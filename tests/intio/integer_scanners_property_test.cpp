@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "exceptions/occurrences.h"
-#include "intio/scanners.h"
+#include "intio/integer_scanners.h"
 
 namespace zorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "intio/scanners.h"
+#include "intio/integer_scanners.h"
 
 #include <array>
 #include <limits>
