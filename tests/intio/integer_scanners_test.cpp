@@ -8,14 +8,17 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "exceptions/occurrences.h"
+#include "tests/exceptions/raise_test.h"
 
 namespace zorvel {
 namespace {
 
-// What a scan gave: the value in decimal, or the message of its Constraint_Error; and where the
-// cursor was left, counted from 1 at the first character of the text.
+// What a scan gave: the value in decimal, or the message of the Constraint_Error it raised
+// (any other exception in full); and where the cursor was left, counted from 1 at the first
+// character of the text.
 struct Outcome {
   std::string result;
   int64_t cursor;
@@ -24,30 +27,26 @@ struct Outcome {
 template <class Result>
 using Scanner = Result (*)(String_Ref, int64_t&, int32_t);
 
-std::string Constraint_Error_Message(const Propagation& raised) {
-  if (!Handles(raised, {Constraint_Error})) throw;
-  return std::string(Current_Occurrence().Message());
+template <class Code>
+std::string Result_Of(Code code) {
+  std::string value;
+  const Exception_Occurrence x = testing::Raised_By([&] { value = std::to_string(code()); });
+  if (x.Id == Null_Id) return value;
+  if (x.Id == Constraint_Error) return std::string(x.Message());
+  return std::string(Full_Name_Of(x.Id)) + " : " + std::string(x.Message());
 }
 
 template <class Result>
 Outcome Scan(Scanner<Result> scanner, std::string_view text, int32_t first = 1) {
   const String_Ref source = Indexed(text, first);
   int64_t cursor = first;
-  try {
-    const Result value = scanner(source, cursor, source.Last());
-    return {std::to_string(value), cursor - first + 1};
-  } catch (const Propagation& raised) {
-    return {Constraint_Error_Message(raised), cursor - first + 1};
-  }
+  std::string result = Result_Of([&] { return scanner(source, cursor, source.Last()); });
+  return {std::move(result), cursor - first + 1};
 }
 
 template <class Result>
 std::string Value(Result (*conversion)(String_Ref), std::string_view text) {
-  try {
-    return std::to_string(conversion(Indexed(text)));
-  } catch (const Propagation& raised) {
-    return Constraint_Error_Message(raised);
-  }
+  return Result_Of([&] { return conversion(Indexed(text)); });
 }
 
 struct Scan_Case {
@@ -230,9 +229,9 @@ TEST(Scan_Integer, ReadsOnlyFromCursorToLimit) {
   EXPECT_EQ(Scan_Integer(source, cursor, 1), 42);
   EXPECT_EQ(cursor, 2);
   cursor = 0;
-  EXPECT_THROW(Scan_Integer(source, cursor, 2), Propagation);
+  EXPECT_EQ(Result_Of([&] { return Scan_Integer(source, cursor, 2); }),
+            "s-valuti:311 explicit raise");
   EXPECT_EQ(cursor, 3);
-  EXPECT_EQ(Current_Occurrence().Message(), "s-valuti:311 explicit raise");
 }
 
 // A literal that ends at the greatest index leaves the cursor one past it.
@@ -322,12 +321,9 @@ TEST(Normalize_String, TrimsAndUpperCases) {
   EXPECT_EQ(quoted, " 'a' ");
 
   for (std::string blank : {"", "   "}) {
-    try {
-      Normalize_String(String_Buffer(blank.data(), 1, static_cast<int32_t>(blank.size())));
-      ADD_FAILURE() << "no raise for \"" << blank << "\"";
-    } catch (const Propagation& raised) {
-      EXPECT_EQ(Constraint_Error_Message(raised), "s-valuti:59 explicit raise");
-    }
+    const String_Buffer buffer(blank.data(), 1, static_cast<int32_t>(blank.size()));
+    EXPECT_EQ(Result_Of([&] { return Normalize_String(buffer).first; }),
+              "s-valuti:59 explicit raise");
   }
 }
 
