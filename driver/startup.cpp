@@ -9,6 +9,8 @@
 #include "exceptions/identities.h"
 #include "exceptions/last_chance.h"
 #include "runtime/heap.h"
+#include "textio/file_control.h"
+#include "textio/text_files.h"
 
 extern char** environ;
 
@@ -51,9 +53,9 @@ constexpr Module_Step Module_Order[] = {
     {"Finalization_Implementation", Finalization_Implementation_Init},
     {"Finalization", nullptr},
     {"List_Controller", nullptr},
-    {"File_Control_Block", nullptr},
-    {"File_IO", nullptr},
-    {"Text_IO", nullptr},
+    {"File_Control_Block", File_Control_Block_Init},
+    {"File_IO", File_IO_Init},
+    {"Text_IO", Text_IO_Init},
     {"Tags (body)", nullptr},
 };
 

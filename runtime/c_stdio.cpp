@@ -11,6 +11,10 @@ void Make_Unbuffered(Stream* s) {
   std::setvbuf(s, nullptr, _IONBF, 0);
 }
 
+void Make_Buffered(Stream* s, Buffering mode, std::size_t size) {
+  std::setvbuf(s, nullptr, mode == Buffering::Line ? _IOLBF : _IOFBF, size);
+}
+
 bool Is_Regular_File(int descriptor) {
   struct stat status;
   return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);

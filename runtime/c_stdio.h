@@ -57,6 +57,9 @@ inline int Descriptor(Stream* s) {
 
 // From now on every byte written reaches the platform at once.
 void Make_Unbuffered(Stream* s);
+// A buffer of Size bytes chosen by the C library, flushed at each line end or only when full.
+enum class Buffering { Line, Full };
+void Make_Buffered(Stream* s, Buffering mode, std::size_t size);
 // True for a regular disk file, false for anything else or when the status cannot be had.
 bool Is_Regular_File(int descriptor);
 // True for a terminal.
