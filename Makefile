@@ -2,6 +2,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -29,6 +30,19 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# A Release build with the benchmarks in $(BENCH_BUILD): every benchmark, three times in random
+# order, then the table of ratios from that run and the whole-program comparison.
+# BENCH_FLAGS passes more options to Google Benchmark (e.g. --benchmark_filter=Scan).
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON \
+	  -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	./$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=3 \
+	  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+	  --benchmark_out=$(BENCH_BUILD)/bench.json --benchmark_out_format=json $(BENCH_FLAGS)
+	python3 bench/ratios.py $(BENCH_BUILD)/bench.json
+	python3 bench/program_bench.py $(BENCH_BUILD) 300
+
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs each one for
 # FUZZ_SECONDS, growing a corpus in $(FUZZ_BUILD)/corpus from the seeds in fuzz/corpus (and
 # with the dictionary fuzz/NAME.dict where there is one).
@@ -50,4 +64,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
