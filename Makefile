@@ -30,14 +30,14 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# A Release build with the benchmarks in $(BENCH_BUILD): every benchmark, three times in random
+# A Release build with the benchmarks in $(BENCH_BUILD): every benchmark, five times in random
 # order, then the table of ratios from that run and the whole-program comparison.
 # BENCH_FLAGS passes more options to Google Benchmark (e.g. --benchmark_filter=Scan).
 bench:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON \
 	  -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	./$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=3 \
+	./$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=5 --benchmark_min_time=0.2 \
 	  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
 	  --benchmark_out=$(BENCH_BUILD)/bench.json --benchmark_out_format=json $(BENCH_FLAGS)
 	python3 bench/ratios.py $(BENCH_BUILD)/bench.json

@@ -2,10 +2,11 @@
 """Prints the table of ratios from one run of zorvel_bench (Google Benchmark's JSON output).
 
 Each row pairs a run-time operation with its standard peer on the same data in the same run:
-the time of one item (a literal, an image, a line, a byte) for each, in CPU time, which holds on
-a busy machine better than wall time, and the ratio of the two, run-time / peer (below 1: the
-run-time is faster). With repetitions, the medians are used. Goals are upper bounds on the
-ratio; a row without one is there for information.
+the time of one item (a literal, an image, a line, a byte) for each, and the ratio of the two,
+run-time / peer (below 1: the run-time is faster). Times are CPU times, and of the repetitions of
+a benchmark the fastest counts: on a machine shared with other work that is the one least
+disturbed, and both sides of a row are treated alike. Goals are upper bounds on the ratio; a row
+without one is there for information.
 
 Usage: bench/ratios.py BENCH.json [--markdown]
 """
@@ -50,21 +51,19 @@ ROWS = [
 
 
 def results(path):
-    """Per benchmark: CPU nanoseconds per item and allocations per item (medians over
-    repetitions)."""
+    """Per benchmark: the fastest CPU nanoseconds per item over its repetitions, and its
+    allocations per item."""
     with open(path) as text:
         report = json.load(text)
     found = {}
     for entry in report["benchmarks"]:
         if entry.get("error_occurred"):
             sys.exit(f"{entry['name']}: {entry.get('error_message')}")
-        repeated = entry.get("run_type") == "aggregate"
-        if repeated and entry.get("aggregate_name") != "median":
+        if entry.get("run_type") == "aggregate":
             continue
         name = entry.get("run_name", entry["name"])
-        if not repeated and name in found:
-            continue  # a repetition when no median was made: keep the first
-        found[name] = (1e9 / entry["items_per_second"], entry.get("allocs_per_item", 0.0))
+        measured = (1e9 / entry["items_per_second"], entry.get("allocs_per_item", 0.0))
+        found[name] = min(found.get(name, measured), measured)
     return found
 
 

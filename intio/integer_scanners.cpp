@@ -100,7 +100,7 @@ constexpr std::array<Digit_Bounds<Unsigned>, Max_Base + 1> Bounds_By_Base = [] {
 template <class Unsigned>
 bool Accumulate(Unsigned& value, Unsigned base, Unsigned digit) {
   const Digit_Bounds<Unsigned>& bounds = Bounds_By_Base<Unsigned>[base];
-  if (value <= bounds.always_fits) {
+  if (value <= bounds.always_fits) [[likely]] {
     value = value * base + digit;
     return true;
   }
@@ -131,20 +131,29 @@ class Raw_Scan {
   }
 
  private:
-  // Decimal digits and single underscores from Position; returns the index after them.
+  // Decimal digits and single underscores from Position; returns the index after them. The
+  // digits are walked with a pointer: this loop is where literals spend their time.
   int64_t Numeral(int64_t position) {
-    while (position <= limit_) {
-      const char c = At(source_, position);
-      if (Is_Digit(c)) {
-        Add_Digit(static_cast<Unsigned>(c - '0'));
-        ++position;
-      } else if (c == '_') {
-        position = Scan_Underscore(source_, position, cursor_, limit_, false);
+    const char* const start = Address(position);
+    const char* const end = Address(limit_) + 1;
+    const char* c = start;
+    while (c != end) {
+      if (Is_Digit(*c)) {
+        Add_Digit(Decimal, static_cast<Unsigned>(*c - '0'));
+        ++c;
+      } else if (*c == '_') {
+        const int64_t underscore = position + (c - start);
+        c += Scan_Underscore(source_, underscore, cursor_, limit_, false) - underscore;
       } else {
         break;
       }
     }
-    return position;
+    return position + (c - start);
+  }
+
+  // Position lies in First .. Limit + 1.
+  const char* Address(int64_t position) const {
+    return source_.Data() + (position - source_.First());
   }
 
   // Position is on the opening delimiter, with at least one character after it. A character
@@ -163,7 +172,7 @@ class Raw_Scan {
       if (static_cast<Unsigned>(digit) >= base_) {
         overflow_ = true;
       } else {
-        Add_Digit(static_cast<Unsigned>(digit));
+        Add_Digit(base_, static_cast<Unsigned>(digit));
       }
       ++position;
       if (position > limit_) Fail_At(cursor_, position, Unit::name, Unit::unclosed);
@@ -186,13 +195,22 @@ class Raw_Scan {
     }
   }
 
-  void Add_Digit(Unsigned digit) {
-    if (!Accumulate(value_, base_, digit)) overflow_ = true;
+  // The numeral's base is a constant, so that its bounds are too.
+  static constexpr Unsigned Decimal = 10;
+
+  void Add_Digit(Unsigned base, Unsigned digit) {
+    if (!Accumulate(value_, base, digit)) overflow_ = true;
+  }
+
+  // Most literals end without an exponent, which needs an "E" and a character after it: that
+  // is seen here, and only an exponent takes the call.
+  void Scale_By_Exponent() {
+    if (cursor_ < limit_ && (At(source_, cursor_) == 'E' || At(source_, cursor_) == 'e'))
+      Scale_By(Scan_Exponent(source_, cursor_, limit_, false));
   }
 
   // A non-zero value overflows after at most 64 multiplications, so the loop is short.
-  void Scale_By_Exponent() {
-    const int32_t exponent = Scan_Exponent(source_, cursor_, limit_, false);
+  void Scale_By(int32_t exponent) {
     if (exponent == 0 || value_ == 0) return;
     const Unsigned never_fits = Bounds_By_Base<Unsigned>[base_].never_fits;
     for (int32_t i = 0; i < exponent; ++i) {
