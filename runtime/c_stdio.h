@@ -1,5 +1,7 @@
 // The one place where the run-time meets the C library's streams, descriptors and process
-// exit. Everything is single-threaded, so the character calls take the unlocked forms.
+// exit. Everything is single-threaded, so the character calls take the unlocked forms. The C
+// library is glibc: the hot paths of reading work on its stream buffer as its own inline getc
+// does, through the fields that its public header declares.
 #pragma once
 
 #include <cstdio>
@@ -23,8 +25,22 @@ inline Stream* Standard_Error() {
 inline int Getc(Stream* s) {
   return getc_unlocked(s);
 }
-// One byte of push-back; End_Of_File when refused.
+// What ended a Read_Until.
+enum class Read_End { Delimiter, Full, End_Of_File };
+// Reads bytes as a run of Getc calls would and stores them in Buffer, until Delimiter is read
+// (taken from the stream, not stored), Size bytes are stored (nothing more is taken), or Getc
+// gives End_Of_File (at the end or on a read error). Count is the number stored. The bytes that
+// the stream holds in its buffer are searched and copied a block at a time.
+Read_End Read_Until(Stream* s, char delimiter, char* buffer, std::size_t size, std::size_t& count);
+// One byte of push-back; End_Of_File when refused. The byte just read is pushed back by
+// stepping back over it in the stream's buffer, as glibc's ungetc does first, without the call.
 inline int Ungetc(int c, Stream* s) {
+  if (c != End_Of_File && s->_IO_read_ptr > s->_IO_read_base &&
+      static_cast<unsigned char>(s->_IO_read_ptr[-1]) == c) {
+    --s->_IO_read_ptr;
+    s->_flags &= ~_IO_EOF_SEEN;
+    return c;
+  }
   return std::ungetc(c, s);
 }
 // End_Of_File when the byte could not be written.

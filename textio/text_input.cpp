@@ -69,6 +69,18 @@ bool Page_Or_File_Ends_Next(Text_File file) {
   return c == FF || c == End;
 }
 
+using c_stdio::Read_End;
+
+// Getc, one character at a time, until Delimiter or Size characters are stored (see
+// c_stdio::Read_Until).
+Read_End Read_Until(Text_File file, char delimiter, char* buffer, std::size_t size,
+                    std::size_t& count) {
+  const Read_End end = c_stdio::Read_Until(file->stream, delimiter, buffer, size, count);
+  if (end == Read_End::End_Of_File && c_stdio::Read_Error(file->stream))
+    Raise_Exception_Always(Device_Error, "a-textio:778");
+  return end;
+}
+
 // The next character that is not a terminator, counting the terminators before it.
 char Take_Data_Character(Text_File file, const char* end_message) {
   for (;;) {
@@ -246,26 +258,22 @@ int64_t Get_Line(Text_File file, String_Buffer item) {
   Check_Read_Status(file);
   const int64_t before_first = int64_t{item.First()} - 1;
   if (item.Empty()) return before_first;
-  int64_t stored = 0;
+  std::size_t stored = 0;
   if (file->line_end_read_ahead) {
     file->line_end_read_ahead = false;
   } else {
-    int c = Getc(file);
-    if (c == End) Raise_Exception_Always(End_Error, "a-textio:631");
-    char* const text = item.Data();
-    const int64_t length = item.Length();
-    while (c != LF) {
-      text[stored++] = static_cast<char>(c);
-      if (stored == length) {  // full: the line terminator stays unread
-        Advance(file->col, length);
-        return item.Last();
-      }
-      c = Getc(file);
-      if (c == End) break;  // a last line without its terminator
+    const auto length = static_cast<std::size_t>(item.Length());
+    const Read_End end = Read_Until(file, LF, item.Data(), length, stored);
+    if (end == Read_End::End_Of_File && stored == 0)
+      Raise_Exception_Always(End_Error, "a-textio:631");
+    if (end == Read_End::Full) {  // the line terminator stays unread
+      Advance(file->col, item.Length());
+      return item.Last();
     }
+    // otherwise the line terminator was taken, or the file ended a last line without one
   }
   Finish_Line(file, false);
-  return before_first + stored;
+  return before_first + static_cast<int64_t>(stored);
 }
 int64_t Get_Line(String_Buffer item) {
   return Get_Line(Current_Input(), item);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
@@ -257,6 +258,36 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   EXPECT_EQ(file->col, 1);
   EXPECT_EQ(Get_Line(file), "last");
   EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631"));
+}
+
+// Get_Line takes what the stream holds in its buffer a block at a time: lines that straddle
+// the buffer's refills, from a disk file and a pipe, in pieces of 7 characters and whole.
+TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
+  std::vector<std::string> lines;
+  std::string contents;
+  for (int k = 0; k < 25; ++k) {
+    lines.emplace_back(static_cast<std::size_t>(k * 997 % 4500), static_cast<char>('a' + k));
+    contents += lines.back() + '\n';
+  }
+  Temp_File disk(contents);
+  for (const bool from_disk : {true, false}) {
+    Text_File file = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+    for (const std::string& line : lines) {
+      std::string pieces;
+      char item[7];
+      int64_t last;
+      do {
+        last = Get_Line(file, String_Buffer{item, 1, 7});
+        pieces.append(item, static_cast<std::size_t>(last));
+      } while (last == 7);  // a full item leaves the terminator for the next read
+      EXPECT_EQ(pieces, line) << from_disk;
+    }
+    EXPECT_EQ(file->line, 26) << from_disk;
+    EXPECT_TRUE(End_Of_File(file)) << from_disk;
+    Text_File again = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+    for (const std::string& line : lines) EXPECT_EQ(Get_Line(again), line) << from_disk;
+    EXPECT_EQ(again->line, 26) << from_disk;
+  }
 }
 
 TEST_F(Text_Input, A_Last_Line_Of_Exactly_500_Characters_Meets_The_End_In_The_Second_Read) {
