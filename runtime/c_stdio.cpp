@@ -38,6 +38,16 @@ Read_End Read_Until(Stream* s, char delimiter, char* buffer, std::size_t size, s
   return Read_End::Full;
 }
 
+bool Write_Block(const void* data, std::size_t size, Stream* s) {
+  if (size == 0) return true;
+  if (Buffer_Holds(s, size)) {
+    std::memcpy(s->_IO_write_ptr, data, size);
+    s->_IO_write_ptr += size;
+    return true;
+  }
+  return fwrite_unlocked(data, size, 1, s) == 1;
+}
+
 void Make_Unbuffered(Stream* s) {
   std::setvbuf(s, nullptr, _IONBF, 0);
 }

@@ -56,9 +56,14 @@ inline bool At_End(Stream* s) {
 inline void Clear_Error(Stream* s) {
   clearerr_unlocked(s);
 }
-// Whether all Size bytes were written as one item.
-inline bool Write_Block(const void* data, std::size_t size, Stream* s) {
-  return size == 0 || fwrite_unlocked(data, size, 1, s) == 1;
+// Whether all Size bytes were written as one item. Bytes that fit in the stream's buffer are
+// copied there, where a run of putc would put them.
+bool Write_Block(const void* data, std::size_t size, Stream* s);
+// Whether Size bytes written now stay in the stream's buffer, as from a run of putc, without
+// reaching the platform: then writing them in pieces is the same as in one block. Never so for
+// an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc.
+inline bool Buffer_Holds(Stream* s, std::size_t size) {
+  return static_cast<std::size_t>(s->_IO_write_end - s->_IO_write_ptr) >= size;
 }
 // The number of bytes read.
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {

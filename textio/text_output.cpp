@@ -1,6 +1,6 @@
 #include "textio/text_output.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "textio/text_input.h"
 
@@ -18,6 +18,22 @@ void Put_Character(Text_File file, char item, const char* failure) {
   if (c_stdio::Putc(static_cast<unsigned char>(item), file->stream) == c_stdio::End_Of_File)
     Raise_Exception_Always(Device_Error, failure);
   Advance(file->col);
+}
+
+// Writes Text (at most Put_Line_Tail characters) and then Ending as one block. When both go
+// into the stream's buffer without reaching the platform, writing the text and then the
+// terminators one by one is the same, and saves joining them in a copy; there they cannot fail.
+void Write_Line_Block(Text_File file, const char* text, std::size_t size, const char* ending,
+                      std::size_t ending_size) {
+  if (c_stdio::Buffer_Holds(file->stream, size + ending_size)) {
+    Write_Buf(file, text, size);
+    for (std::size_t k = 0; k < ending_size; ++k) c_stdio::Putc(ending[k], file->stream);
+    return;
+  }
+  char block[Put_Line_Tail + 2];
+  std::memcpy(block, text, size);
+  std::memcpy(block + size, ending, ending_size);
+  Write_Buf(file, block, size + ending_size);
 }
 
 }  // namespace
@@ -58,19 +74,18 @@ void Put_Line(Text_File file, String_Ref item) {
     text += head;
     length = Put_Line_Tail;
   }
-  char buffer[Put_Line_Tail + 2];
-  std::copy_n(text, length, buffer);
-  std::size_t size = static_cast<std::size_t>(length);
-  buffer[size++] = LF;
+  // The terminators: LF, and FF when the line fills the page.
+  const char ending[2] = {LF, FF};
+  std::size_t ending_size = 1;
   Positive_Count line = file->line;
   Positive_Count page = file->page;
   Advance(line);
   if (file->page_length != 0 && line > file->page_length) {
-    buffer[size++] = FF;
+    ending_size = 2;
     line = 1;
     Advance(page);
   }
-  Write_Buf(file, buffer, size);
+  Write_Line_Block(file, text, static_cast<std::size_t>(length), ending, ending_size);
   file->line = line;  // counted once written
   file->page = page;
   file->col = 1;
