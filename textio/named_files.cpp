@@ -19,7 +19,7 @@ class Heap_Text {
     const uint64_t size = uint64_t{text.size()} + 1;
     // A stored string's bounds are 32-bit: a longer text is refused as the largest count is.
     data_ = static_cast<char*>(Alloc(size > INT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size)));
-    std::memcpy(data_, text.data(), text.size());
+    text.copy(data_, text.size());
     data_[text.size()] = '\0';
     size_ = static_cast<int32_t>(size);
   }
@@ -145,6 +145,19 @@ c_stdio::Stream* Open_Stream(const char* full_name, File_Mode mode, bool creatin
   Raise_Exception_Always(Use_Error, "s-fileio:937");
 }
 
+// The full path of Name, or of a new temporary file for an empty name.
+void Full_Name(String_Ref name, bool creating, char (&full_name)[Max_Path_Length + 1]) {
+  char plain_name[Max_Path_Length + 1];
+  if (name.Empty()) {
+    if (!creating) Raise_Exception_Always(Name_Error, "s-fileio:792");
+    std::strcpy(plain_name, New_Temporary_File());
+  } else {
+    Copy_Name(name, plain_name);
+  }
+  if (!file_system::Full_Path(plain_name, full_name, sizeof full_name))
+    Raise_Exception_Always(Use_Error, "s-fileio:831");
+}
+
 // The base open: a file of the kind of Kind on the file Name, or on a new temporary file when
 // creating without a name, chained as the newest open file.
 void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_Ref form,
@@ -155,22 +168,15 @@ void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_
   const Shared_Status shared = Shared_Value(stored_form.C_Str());
 
   const bool temporary = name.Empty();
-  char plain_name[Max_Path_Length + 1];
-  if (temporary) {
-    if (!creating) Raise_Exception_Always(Name_Error, "s-fileio:792");
-    std::strcpy(plain_name, New_Temporary_File());
-  } else {
-    Copy_Name(name, plain_name);
-  }
   char full_name[Max_Path_Length + 1];
-  if (!file_system::Full_Path(plain_name, full_name, sizeof full_name))
-    Raise_Exception_Always(Use_Error, "s-fileio:831");
+  Full_Name(name, creating, full_name);
 
   c_stdio::Stream* const shared_stream = Shared_Stream(full_name, shared);
   c_stdio::Stream* const stream =
       shared_stream != nullptr ? shared_stream : Open_Stream(full_name, mode, creating);
   Stream_Guard own_stream(shared_stream == nullptr ? stream : nullptr);
 
+  Heap_Text stored_name(full_name);
   AFCB* opened = kind.AFCB_Allocate();
   opened->stream = stream;
   opened->is_regular_file = c_stdio::Is_Regular_File(c_stdio::Descriptor(stream));
@@ -180,7 +186,6 @@ void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_
   opened->access_method = access_method;
   opened->is_temporary_file = temporary;
   opened->mode = mode;
-  Heap_Text stored_name(full_name);
   opened->form = stored_form.Release();
   opened->name = stored_name.Release();
   own_stream.Release();

@@ -519,6 +519,22 @@ TEST_F(Named_Files, End_Of_Run_Closes_Named_Files_And_Deletes_Temporary_Ones) {
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
 }
 
+TEST_F(Named_Files, Opens_Refused_By_The_Heap_Leave_Nothing_Behind) {
+  Write_File("f.txt", "");
+  std::filesystem::create_directory(Path("tmp"));
+  Child_Options options = Temporary_Folder(Path("tmp"));
+  options.env.push_back("ZORVEL_MEMORY_LIMIT=64");
+  for (const char* how : {"create", "open", "temporary"}) {
+    const Child_Result result =
+        Run_Program({Test_Program("named_files_heap_limit"), folder_, how}, options);
+    EXPECT_EQ(result.exit_status, 0) << how << result.err;
+    EXPECT_TRUE(result.out.starts_with("opened, ")) << how << ": " << result.out;
+    EXPECT_EQ(result.out.find(" 0 refused"), result.out.npos) << how << ": " << result.out;
+    EXPECT_TRUE(result.out.ends_with(", nothing left behind\n")) << how << ": " << result.out;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));  // every temporary file made, deleted
+}
+
 // A line of the round trip: empty ones, short ones, and some longer than Get_Line's first read.
 std::string Round_Trip_Line(int k) {
   if (k % 17 == 0) return "";
