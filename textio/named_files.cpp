@@ -1,5 +1,6 @@
 #include "textio/named_files.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
