@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,10 +67,20 @@ bool Is_Console(int descriptor) {
 }
 
 Stream* Open(const char* name, const char* mode) {
-  return std::fopen(name, mode);
+  Stream* s = std::fopen(name, mode);
+  struct stat status;
+  if (s != nullptr && fstat(fileno(s), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(s);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return s;
 }
+// Not freopen: when its open fails, the old stream is gone already, with whatever it held.
 Stream* Reopen(const char* name, const char* mode, Stream* s) {
-  return std::freopen(name, mode, s);
+  Stream* reopened = Open(name, mode);
+  if (reopened != nullptr) std::fclose(s);
+  return reopened;
 }
 int Close(Stream* s) {
   return std::fclose(s);
