@@ -122,12 +122,14 @@ bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected, 
   return true;
 }
 
+// The tests are handed over as lambdas, whose calls the compiler can inline in the loop, unlike
+// calls through a function pointer.
 bool Load_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  return Load_Run(file, buffer, last, Is_Digit);
+  return Load_Run(file, buffer, last, [](int c) { return Is_Digit(c); });
 }
 
 bool Load_Extended_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  return Load_Run(file, buffer, last, Is_Extended_Digit);
+  return Load_Run(file, buffer, last, [](int c) { return Is_Extended_Digit(c); });
 }
 
 void Store_Char(Text_File file, int c, Literal_Buffer& buffer, int32_t& last) {
