@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/heap.h"
+#include "textio/named_files.h"
 
 // The link wraps malloc and realloc (bench/CMakeLists.txt), so that the run-time's heap calls
 // come through here and are counted; operator new is replaced for the same reason.
@@ -147,13 +147,6 @@ Data_File Write_File(const char* name, Fill fill) {
   return data;
 }
 
-String_Buffer Stored(const std::string& text) {
-  char* copy = static_cast<char*>(Alloc(static_cast<uint32_t>(text.size() + 1)));
-  std::copy(text.begin(), text.end(), copy);
-  copy[text.size()] = '\0';
-  return {copy, 1, static_cast<int32_t>(text.size() + 1)};
-}
-
 }  // namespace
 
 const Literal_Set& Mixed_Decimals() {
@@ -242,19 +235,12 @@ void Remove_Data_Files() {
   std::filesystem::remove_all(Folder());
 }
 
-Text_File Open_Text(const std::string& path, File_Mode mode) {
-  std::FILE* stream = std::fopen(path.c_str(), mode == File_Mode::In_File ? "r" : "w");
-  if (stream == nullptr) std::abort();
-  auto* file = static_cast<Text_File>(Standard_Output()->AFCB_Allocate());
-  file->stream = stream;
-  file->name = Stored(path);
-  file->form = Stored("");
-  file->mode = mode;
-  file->is_regular_file = c_stdio::Is_Regular_File(c_stdio::Descriptor(stream));
-  file->is_text_file = true;
-  file->access_method = 'T';
-  file->self = file;
-  Chain_File(file);
+Text_File Open_Text(const std::string& path, Text_Mode mode) {
+  Text_File file = nullptr;
+  if (mode == Text_Mode::In_File)
+    Open(file, mode, Indexed(path));
+  else
+    Create(file, mode, Indexed(path));
   return file;
 }
 

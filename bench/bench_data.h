@@ -65,8 +65,8 @@ std::string Output_Path(std::string_view name);
 // Removes the temporary folder and everything in it.
 void Remove_Data_Files();
 
-// A text file on the disk file Path, as the named files are opened.
-Text_File Open_Text(const std::string& path, File_Mode mode);
+// The disk file Path opened for reading, or created anew for writing.
+Text_File Open_Text(const std::string& path, Text_Mode mode);
 
 // Allocations made by the run-time's heap and by operator new since the counter was last read.
 int64_t Take_Allocation_Count();

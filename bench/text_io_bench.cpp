@@ -28,7 +28,7 @@ void Read_Short_Lines(benchmark::State& state, int64_t items, int64_t expected, 
 void BM_Get_Line(benchmark::State& state) {
   const Data_File& data = Short_Lines_File();
   Read_Short_Lines(state, data.lines, data.data_characters, [&] {
-    Text_File file = Open_Text(data.path, File_Mode::In_File);
+    Text_File file = Open_Text(data.path, Text_Mode::In_File);
     char line[256];
     int64_t characters = 0;
     for (int64_t k = 0; k < data.lines; ++k) characters += Get_Line(file, {line, 1, 256});
@@ -55,7 +55,7 @@ void BM_getline(benchmark::State& state) {
 void BM_Get_Character(benchmark::State& state) {
   const Data_File& data = Short_Lines_File();
   Read_Short_Lines(state, data.bytes, data.data_characters, [&] {
-    Text_File file = Open_Text(data.path, File_Mode::In_File);
+    Text_File file = Open_Text(data.path, Text_Mode::In_File);
     int64_t characters = 0;
     for (int64_t k = 0; k < data.data_characters; ++k) characters += Get(file) != LF ? 1 : 0;
     Close(file);
@@ -80,7 +80,7 @@ void Write_Lines(benchmark::State& state, Write write) {
   const Lines& lines = Million_Lines();
   const std::string path = Output_Path("lines_out.txt");
   Run_Passes(state, static_cast<int64_t>(lines.spans.size()), [&] {
-    Text_File file = Open_Text(path, File_Mode::Out_File);
+    Text_File file = Open_Text(path, Text_Mode::Out_File);
     for (const Literal_Set::Span& span : lines.spans)
       write(file, String_Ref{lines.text.data() + span.first, 1, span.last - span.first + 1});
     Close(file);

@@ -1,5 +1,9 @@
 #include "intio/integer_input.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "exceptions/occurrences.h"
 #include "intio/integer_scanners.h"
 #include "runtime/c_stdio.h"
@@ -38,6 +42,42 @@ bool Load_Run(Text_File file, Literal_Buffer& buffer, int32_t& last, Digit_Test 
   return true;
 }
 
+// After a decimal numeral: the characters that the loader would go on to take.
+bool May_Continue_Literal(char c) {
+  return Is_Digit(c) || c == '_' || c == '#' || c == ':' || c == 'E' || c == 'e';
+}
+
+// The blanks before a literal on the current line, when the stream's buffer holds them and the
+// character after them: they are taken and counted as Get takes them, and the character after
+// them, which Get would take and Load_Skip push back, stays where it is. Nothing is taken when
+// a terminator or the end of the buffer comes first.
+bool Skip_Buffered_Blanks(Text_File file) {
+  const std::string_view ahead = c_stdio::Buffered(file->stream);
+  std::size_t blanks = 0;
+  while (blanks < ahead.size() && Is_Blank(ahead[blanks])) ++blanks;
+  if (blanks == ahead.size()) return false;
+  const char next = ahead[blanks];
+  if (next == LF || (next == FF && file->is_regular_file)) return false;
+  c_stdio::Take(file->stream, blanks);
+  Advance(file->col, static_cast<int64_t>(blanks));
+  return true;
+}
+
+// A literal after its leading blanks: sign, numeral, based part, exponent.
+void Load_Literal(Text_File file, Literal_Buffer& buffer, int32_t& last) {
+  Load(file, buffer, last, '+', '-');
+  if (!Load_Digits(file, buffer, last)) return;
+  if (Load(file, buffer, last, '#', ':')) {
+    const char delimiter = buffer[last - 1];  // only the opening character closes the part
+    Load_Extended_Digits(file, buffer, last);
+    Load(file, buffer, last, delimiter);
+  }
+  if (Load(file, buffer, last, 'E', 'e')) {
+    Load(file, buffer, last, '+', '-');
+    Load_Digits(file, buffer, last);
+  }
+}
+
 }  // namespace
 
 int Getc(Text_File file) {
@@ -69,23 +109,14 @@ bool Is_Blank(char c) {
 
 void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last) {
   Load_Skip(file);
-  Load(file, buffer, last, '+', '-');
-  if (!Load_Digits(file, buffer, last)) return;
-  if (Load(file, buffer, last, '#', ':')) {
-    const char delimiter = buffer[last - 1];  // only the opening character closes the part
-    Load_Extended_Digits(file, buffer, last);
-    Load(file, buffer, last, delimiter);
-  }
-  if (Load(file, buffer, last, 'E', 'e')) {
-    Load(file, buffer, last, '+', '-');
-    Load_Digits(file, buffer, last);
-  }
+  Load_Literal(file, buffer, last);
 }
 
 // The character Get leaves both read-ahead flags clear, so pushing its character back and
 // taking one off the column restores the position before it.
 void Load_Skip(Text_File file) {
   Check_Read_Status(file);
+  if (!file->line_end_read_ahead && Skip_Buffered_Blanks(file)) return;
   char c;
   do {
     c = Get(file);
@@ -169,13 +200,41 @@ Item Scan_Item(String_Ref source, int64_t& cursor, int32_t limit) {
     return Scan_Long_Long_Integer(source, cursor, limit);
 }
 
+// The common literal, an optional sign and up to ten decimal digits followed by a character
+// that cannot continue it, when the stream's buffer holds all of it and that character, and its
+// value lies in Item: its characters are taken and counted and its value read in one pass, with
+// the effect that loading and scanning it would have. Any other literal, one out of range
+// included, is left to the loader and the scanner, and nothing is taken.
+template <class Item>
+std::optional<Item> Take_Plain_Decimal(Text_File file) {
+  constexpr std::size_t Max_Digits = 10;  // 9999999999 fits in 64 bits
+  const std::string_view ahead = c_stdio::Buffered(file->stream);
+  const bool minus = !ahead.empty() && ahead.front() == '-';
+  const std::size_t first_digit = minus || (!ahead.empty() && ahead.front() == '+') ? 1 : 0;
+  std::size_t taken = first_digit;
+  uint64_t magnitude = 0;
+  while (taken < ahead.size() && taken - first_digit < Max_Digits && Is_Digit(ahead[taken])) {
+    magnitude = 10 * magnitude + static_cast<uint64_t>(ahead[taken] - '0');
+    ++taken;
+  }
+  if (taken == first_digit || taken == ahead.size() || May_Continue_Literal(ahead[taken]))
+    return std::nullopt;
+  const int64_t value = minus ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (!std::in_range<Item>(value)) return std::nullopt;
+  c_stdio::Take(file->stream, taken);
+  Advance(file->col, static_cast<int64_t>(taken));
+  return static_cast<Item>(value);
+}
+
 template <class Item>
 Item Get_Item(Text_File file, int32_t width) {
   Literal_Buffer buffer;
   int32_t last = 0;
   int64_t cursor = 1;
   if (width == 0) {
-    Load_Integer(file, buffer, last);
+    Load_Skip(file);
+    if (const std::optional<Item> item = Take_Plain_Decimal<Item>(file)) return *item;
+    Load_Literal(file, buffer, last);
   } else {
     Load_Width(file, width, buffer, last);
     cursor = String_Skip({buffer.data(), 1, last});

@@ -3,41 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace zorvel::c_stdio {
-
-// The read pointer and end of glibc's stream buffer are those that its own inline getc uses:
-// the bytes between them are the next ones to be read, and taking them moves the pointer. Only
-// an empty buffer goes through Getc, which has the C library refill it.
-Read_End Read_Until(Stream* s, char delimiter, char* buffer, std::size_t size, std::size_t& count) {
-  count = 0;
-  while (count < size) {
-    if (s->_IO_read_ptr >= s->_IO_read_end) {
-      const int c = Getc(s);
-      if (c == End_Of_File) return Read_End::End_Of_File;
-      if (c == static_cast<unsigned char>(delimiter)) return Read_End::Delimiter;
-      buffer[count++] = static_cast<char>(c);
-      continue;
-    }
-    const char* const start = s->_IO_read_ptr;
-    const auto buffered = static_cast<std::size_t>(s->_IO_read_end - start);
-    const std::size_t searched = std::min(buffered, size - count);
-    const auto* found = static_cast<const char*>(std::memchr(start, delimiter, searched));
-    const std::size_t taken = found != nullptr ? static_cast<std::size_t>(found - start) : searched;
-    std::memcpy(buffer + count, start, taken);
-    count += taken;
-    s->_IO_read_ptr += taken;
-    if (found != nullptr) {
-      ++s->_IO_read_ptr;
-      return Read_End::Delimiter;
-    }
-  }
-  return Read_End::Full;
-}
 
 bool Write_Block(const void* data, std::size_t size, Stream* s) {
   if (size == 0) return true;

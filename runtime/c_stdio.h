@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 namespace zorvel::c_stdio {
 
@@ -25,13 +26,15 @@ inline Stream* Standard_Error() {
 inline int Getc(Stream* s) {
   return getc_unlocked(s);
 }
-// What ended a Read_Until.
-enum class Read_End { Delimiter, Full, End_Of_File };
-// Reads bytes as a run of Getc calls would and stores them in Buffer, until Delimiter is read
-// (taken from the stream, not stored), Size bytes are stored (nothing more is taken), or Getc
-// gives End_Of_File (at the end or on a read error). Count is the number stored. The bytes that
-// the stream holds in its buffer are searched and copied a block at a time.
-Read_End Read_Until(Stream* s, char delimiter, char* buffer, std::size_t size, std::size_t& count);
+// The bytes that the next Getc calls return without the C library reading more, in order;
+// possibly none. glibc's own inline getc takes its bytes from here.
+inline std::string_view Buffered(Stream* s) {
+  return {s->_IO_read_ptr, static_cast<std::size_t>(s->_IO_read_end - s->_IO_read_ptr)};
+}
+// Takes the first Count bytes of Buffered, as that many Getc calls would.
+inline void Take(Stream* s, std::size_t count) {
+  s->_IO_read_ptr += count;
+}
 // One byte of push-back; End_Of_File when refused. The byte just read is pushed back by
 // stepping back over it in the stream's buffer, as glibc's ungetc does first, without the call.
 inline int Ungetc(int c, Stream* s) {

@@ -1,6 +1,8 @@
 #include "textio/text_input.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace zorvel {
 
@@ -69,16 +71,35 @@ bool Page_Or_File_Ends_Next(Text_File file) {
   return c == FF || c == End;
 }
 
-using c_stdio::Read_End;
+enum class Read_End { Delimiter, Full, End_Of_File };
 
-// Getc, one character at a time, until Delimiter or Size characters are stored (see
-// c_stdio::Read_Until).
-Read_End Read_Until(Text_File file, char delimiter, char* buffer, std::size_t size,
+// Takes characters with Getc into Text until Delimiter comes (taken, not stored), Size are
+// stored (nothing more is taken) or the file ends; Count is the number stored. What the stream
+// holds in its buffer is searched and copied a block at a time, with the effect of as many Getc
+// calls; only an empty buffer goes through Getc, which has it filled.
+Read_End Read_Until(Text_File file, char delimiter, char* text, std::size_t size,
                     std::size_t& count) {
-  const Read_End end = c_stdio::Read_Until(file->stream, delimiter, buffer, size, count);
-  if (end == Read_End::End_Of_File && c_stdio::Read_Error(file->stream))
-    Raise_Exception_Always(Device_Error, "a-textio:778");
-  return end;
+  count = 0;
+  while (count < size) {
+    const std::string_view buffered = c_stdio::Buffered(file->stream);
+    if (buffered.empty()) {
+      const int c = Getc(file);
+      if (c == End) return Read_End::End_Of_File;
+      if (c == static_cast<unsigned char>(delimiter)) return Read_End::Delimiter;
+      text[count++] = static_cast<char>(c);
+      continue;
+    }
+    const std::string_view searched = buffered.substr(0, size - count);
+    const auto* found =
+        static_cast<const char*>(std::memchr(searched.data(), delimiter, searched.size()));
+    const std::size_t taken =
+        found != nullptr ? static_cast<std::size_t>(found - searched.data()) : searched.size();
+    std::memcpy(text + count, searched.data(), taken);
+    count += taken;
+    c_stdio::Take(file->stream, taken + (found != nullptr ? 1 : 0));
+    if (found != nullptr) return Read_End::Delimiter;
+  }
+  return Read_End::Full;
 }
 
 // The next character that is not a terminator, counting the terminators before it.

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "intio/integer_text_io.h"
 #include "tests/support/child_process.h"
@@ -153,6 +155,39 @@ TEST_F(Integer_Input, A_Form_Feed_On_A_Disk_File_Ends_A_Page) {
   EXPECT_EQ(Integer_Text_IO::Get(file), 3);
   EXPECT_EQ(file->page, 2);
   EXPECT_EQ(file->col, 2);
+}
+
+// Literals that straddle the refills of the stream's buffer, on a disk file and a pipe, and one
+// that ends the file: each read whole, with the lines and columns counted.
+TEST_F(Integer_Input, Literals_Across_The_Stream_Buffer) {
+  const std::pair<std::string_view, int32_t> literals[] = {{"7", 7},
+                                                           {"-123456789", -123456789},
+                                                           {"2147483647", INT32_MAX},
+                                                           {"-2147483648", INT32_MIN},
+                                                           {"+42", 42},
+                                                           {"0_1", 1},
+                                                           {"16#FF#", 255},
+                                                           {"3E2", 300},
+                                                           {"0000000001", 1}};
+  const std::string_view separators[] = {" ", "\t ", "\n", "  \n\n "};
+  std::string contents;
+  for (int k = 0; k < 2000; ++k) {
+    contents += literals[k % 9].first;
+    contents += separators[k % 4];
+  }
+  contents += "77";
+  const auto lines = static_cast<Count>(std::count(contents.begin(), contents.end(), '\n') + 1);
+  const auto col = static_cast<Count>(contents.size() - contents.rfind('\n'));
+  Temp_File disk(contents);
+  for (const bool from_disk : {true, false}) {
+    Text_File file = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+    for (int k = 0; k < 2000; ++k)
+      ASSERT_EQ(Integer_Text_IO::Get(file), literals[k % 9].second) << k << " " << from_disk;
+    EXPECT_EQ(Integer_Text_IO::Get(file), 77);
+    EXPECT_EQ(file->line, lines);
+    EXPECT_EQ(file->col, col);
+    EXPECT_TRUE(End_Of_File(file));
+  }
 }
 
 // The buffer keeps the first 254 characters and the last; every character is consumed.
