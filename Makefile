@@ -31,7 +31,8 @@ test-sanitize:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # A Release build with the benchmarks in $(BENCH_BUILD): every benchmark, five times in random
-# order, then the table of ratios from that run and the whole-program comparison.
+# order (Google Benchmark's own report goes to $(BENCH_BUILD)/bench.txt and .json), then the
+# table of ratios from that run and the whole-program comparison.
 # BENCH_FLAGS passes more options to Google Benchmark (e.g. --benchmark_filter=Scan).
 bench:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON \
@@ -39,7 +40,8 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=5 --benchmark_min_time=0.2 \
 	  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
-	  --benchmark_out=$(BENCH_BUILD)/bench.json --benchmark_out_format=json $(BENCH_FLAGS)
+	  --benchmark_out=$(BENCH_BUILD)/bench.json --benchmark_out_format=json $(BENCH_FLAGS) \
+	  > $(BENCH_BUILD)/bench.txt
 	python3 bench/ratios.py $(BENCH_BUILD)/bench.json
 	python3 bench/program_bench.py $(BENCH_BUILD) 300
 
