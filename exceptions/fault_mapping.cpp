@@ -23,8 +23,8 @@ struct Mapping {
 };
 
 constexpr Mapping Access_Violation{Program_Error, "EXCEPTION_ACCESS_VIOLATION"};
-constexpr Mapping Stack_Overflow_Or_Erroneous_Access{
-    Storage_Error, "stack overflow (or erroneous memory access)"};
+constexpr Mapping Stack_Overflow_Or_Erroneous_Access{Storage_Error,
+                                                     "stack overflow (or erroneous memory access)"};
 constexpr Mapping Datatype_Misalignment{Constraint_Error, "EXCEPTION_DATATYPE_MISALIGNMENT"};
 constexpr Mapping Single_Step{Program_Error, "EXCEPTION_SINGLE_STEP"};
 constexpr Mapping Array_Bounds_Exceeded{Constraint_Error, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"};
@@ -88,6 +88,21 @@ bool Is_Access_Error(int code) {
   return code == SEGV_MAPERR || code == SEGV_ACCERR || code == SEGV_PKUERR;
 }
 
+// The pipe keeps clear of the standard descriptors, which a program may start with closed.
+int Above_Standard_Descriptors(int descriptor) {
+  if (descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(descriptor);
+  return moved;
+}
+
+void Make_Probe_Pipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  Probe_Pipe[0] = Above_Standard_Descriptors(ends[0]);
+  Probe_Pipe[1] = Above_Standard_Descriptors(ends[1]);
+}
+
 Mapping Access_Violation_Rule(std::uintptr_t address) {
   // The sum wraps for the top page, whose next page up is address 0 and so never readable.
   if (address % 4 == 0 && Is_Readable(address + Page_Size))
@@ -145,17 +160,17 @@ Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
   return Unhandled_Signal;
 }
 
-// The kernel leaves the alignment-check flag as the faulting code had it; the C library and
-// propagation rely on unaligned access, so it is cleared before anything else runs.
-inline void Clear_Alignment_Check() {
-  asm volatile("pushfq\n\tandl $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
-}
-
 // The handler never returns to the kernel, so nothing restores what a return would: the signal
 // mask and the floating-point control are put back here, and the alternate stack is free again
 // once propagation has left it.
-void Fault_Handler(int /*signal*/, siginfo_t* info, void* context_address) {
-  Clear_Alignment_Check();
+//
+// The kernel leaves the alignment-check flag as the faulting code had it, and the C library and
+// propagation rely on unaligned access: the flag is cleared before anything else runs. The
+// address sanitizer's frame set-up would store to its shadow unaligned before that, so this one
+// frame goes without it.
+__attribute__((no_sanitize("address"))) void Fault_Handler(int /*signal*/, siginfo_t* info,
+                                                           void* context_address) {
+  asm volatile("pushfq\n\tandl $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
   const auto& context = *static_cast<const ucontext_t*>(context_address);
   const Mapping mapping = Map_Fault(*info, context);
   if (context.uc_mcontext.fpregs != nullptr) Restore_Float_Control(*context.uc_mcontext.fpregs);
@@ -185,7 +200,7 @@ void Install_Alternate_Stack() {
 void Install_Fault_Handler() {
   // Failures here leave the matching part undone (no stack: an overflow ends the process; no
   // pipe: every access error is Program_Error); start-up has nothing to report them with.
-  if (pipe2(Probe_Pipe, O_CLOEXEC | O_NONBLOCK) != 0) Probe_Pipe[0] = Probe_Pipe[1] = -1;
+  Make_Probe_Pipe();
   Install_Alternate_Stack();
   struct sigaction action {};
   action.sa_sigaction = Fault_Handler;

@@ -2,6 +2,7 @@
 // the program go on. The cases themselves are in tests/programs/faulting.cpp.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -18,6 +19,10 @@ struct Unhandled_Fault {
   const char* exception;
   const char* message;
 };
+
+void PrintTo(const Unhandled_Fault& fault, std::ostream* out) {
+  *out << fault.name;
+}
 
 std::string Report(const Unhandled_Fault& fault) {
   return std::string("\nraised ") + fault.exception + " : " + fault.message + "\n";
@@ -55,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unhandled_Fault{"privileged_instruction", "PROGRAM_ERROR", "EXCEPTION_PRIV_INSTRUCTION"},
         Unhandled_Fault{"single_step", "PROGRAM_ERROR", "EXCEPTION_SINGLE_STEP"},
         Unhandled_Fault{"misaligned_read", "CONSTRAINT_ERROR", "EXCEPTION_DATATYPE_MISALIGNMENT"},
-        Unhandled_Fault{"float_divide_by_zero", "CONSTRAINT_ERROR",
-                        "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
+        Unhandled_Fault{"float_divide_by_zero", "CONSTRAINT_ERROR", "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
         Unhandled_Fault{"float_invalid", "CONSTRAINT_ERROR", "EXCEPTION_FLT_INVALID_OPERATION"},
         Unhandled_Fault{"float_overflow", "CONSTRAINT_ERROR", "EXCEPTION_FLT_OVERFLOW"},
         Unhandled_Fault{"float_underflow", "CONSTRAINT_ERROR", "EXCEPTION_FLT_UNDERFLOW"},
@@ -80,6 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
         Unhandled_Fault{"send_plain_segv", "PROGRAM_ERROR", "unhandled signal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Faults that propagation meets where the compiler assumed nothing could throw: they end in
+// std::terminate or pass the frame, and either way in the report.
+INSTANTIATE_TEST_SUITE_P(
+    WhereNothingThrows, Fault_Report,
+    ::testing::Values(Unhandled_Fault{"fault_in_string_function", "PROGRAM_ERROR",
+                                      "EXCEPTION_ACCESS_VIOLATION"},
+                      Unhandled_Fault{"fault_in_noexcept_function", "PROGRAM_ERROR",
+                                      "EXCEPTION_ACCESS_VIOLATION"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Fault_Recovery, CaughtFaultsLetTheProgramGoOn) {
   const Child_Result result = Run_Program({Test_Program("faulting"), "recover"});
   EXPECT_EQ(result.out,
@@ -93,6 +107,16 @@ TEST(Fault_Recovery, CaughtFaultsLetTheProgramGoOn) {
             "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"
             "0.25\n");
   EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// The handler's own descriptors must not take the place of a closed standard one.
+TEST(Fault_Handler_Installation, LeavesAClosedStandardInputClosed) {
+  testing::Child_Options options;
+  options.close_stdin = true;
+  const Child_Result result =
+      Run_Program({Test_Program("faulting"), "show_standard_input"}, options);
+  EXPECT_EQ(result.out, "closed\n");
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -5,6 +5,7 @@
 // Each fault is an instruction in inline assembly, in a function that is only ever called
 // through a pointer: the compiler can neither remove the fault nor assume that the call cannot
 // throw.
+#include <fcntl.h>
 #include <fenv.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -43,15 +44,25 @@ char* Pages(int first, int second, int third) {
 void Read_At(const void* address) {
   asm volatile("movl (%0), %%eax" : : "r"(address) : "rax", "memory");
 }
-void Write_At(void* address) { asm volatile("movl $1, (%0)" : : "r"(address) : "memory"); }
+void Write_At(void* address) {
+  asm volatile("movl $1, (%0)" : : "r"(address) : "memory");
+}
 
-void Read_Null() { Read_At(nullptr); }
+void Read_Null() {
+  Read_At(nullptr);
+}
 // A write to a read-only page whose next page up is inaccessible.
-void Write_Read_Only() { Write_At(Pages(PROT_READ, PROT_NONE, PROT_NONE)); }
+void Write_Read_Only() {
+  Write_At(Pages(PROT_READ, PROT_NONE, PROT_NONE));
+}
 // A write to a read-only page whose next page up is readable: the rule's other branch.
-void Write_Read_Only_Below_Readable() { Write_At(Pages(PROT_READ, PROT_READ, PROT_NONE)); }
+void Write_Read_Only_Below_Readable() {
+  Write_At(Pages(PROT_READ, PROT_READ, PROT_NONE));
+}
 // The last word of an inaccessible page, under a readable one.
-void Read_Below_Readable() { Read_At(Pages(PROT_NONE, PROT_READ, PROT_NONE) + Page - 4); }
+void Read_Below_Readable() {
+  Read_At(Pages(PROT_NONE, PROT_READ, PROT_NONE) + Page - 4);
+}
 void Read_Below_Readable_Misaligned() {
   Read_At(Pages(PROT_NONE, PROT_READ, PROT_NONE) + Page - 3);
 }
@@ -70,11 +81,19 @@ void Divide_Minimum_By_Minus_One() {
   asm volatile("cltd\n\tidivl %1" : "+a"(value) : "r"(minus_one) : "rdx", "cc");
 }
 
-void Illegal_Instruction() { asm volatile("ud2"); }
-void Breakpoint() { asm volatile("int3"); }
-void Privileged_Instruction() { asm volatile("hlt"); }
+void Illegal_Instruction() {
+  asm volatile("ud2");
+}
+void Breakpoint() {
+  asm volatile("int3");
+}
+void Privileged_Instruction() {
+  asm volatile("hlt");
+}
 // The trap flag makes the instruction after the one that set it trap.
-void Single_Step() { asm volatile("pushfq\n\torl $0x100, (%%rsp)\n\tpopfq\n\tnop" : : : "memory", "cc"); }
+void Single_Step() {
+  asm volatile("pushfq\n\torl $0x100, (%%rsp)\n\tpopfq\n\tnop" : : : "memory", "cc");
+}
 
 // With the alignment-check flag set, a misaligned load traps.
 void Misaligned_Read() {
@@ -98,7 +117,9 @@ volatile unsigned Depth_Limit = UINT_MAX;
   return Recurse(depth + 1) + static_cast<unsigned>(frame[0]);
 }
 
-void Overflow_Stack() { Recurse(0); }
+void Overflow_Stack() {
+  Recurse(0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Floating-point traps, each enabled just before the operation that raises it.
@@ -158,12 +179,24 @@ void Send_Signal(int signal, int code) {
   syscall(SYS_rt_tgsigqueueinfo, long{getpid()}, long{gettid()}, long{signal}, &info);
 }
 
-void Send_Integer_Overflow() { Send_Signal(SIGFPE, FPE_INTOVF); }
-void Send_Subscript_Out_Of_Range() { Send_Signal(SIGFPE, FPE_FLTSUB); }
-void Send_Bounds_Failure() { Send_Signal(SIGSEGV, SEGV_BNDERR); }
-void Send_Privileged_Opcode() { Send_Signal(SIGILL, ILL_PRVOPC); }
-void Send_Branch_Trap() { Send_Signal(SIGTRAP, TRAP_BRANCH); }
-void Send_Plain_Segv() { Send_Signal(SIGSEGV, SI_TKILL); }
+void Send_Integer_Overflow() {
+  Send_Signal(SIGFPE, FPE_INTOVF);
+}
+void Send_Subscript_Out_Of_Range() {
+  Send_Signal(SIGFPE, FPE_FLTSUB);
+}
+void Send_Bounds_Failure() {
+  Send_Signal(SIGSEGV, SEGV_BNDERR);
+}
+void Send_Privileged_Opcode() {
+  Send_Signal(SIGILL, ILL_PRVOPC);
+}
+void Send_Branch_Trap() {
+  Send_Signal(SIGTRAP, TRAP_BRANCH);
+}
+void Send_Plain_Segv() {
+  Send_Signal(SIGSEGV, SI_TKILL);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Faults caught by handlers. Between the handler and the fault stands a frame whose destructor
@@ -207,6 +240,28 @@ void Recover() {
   std::printf("%g\n", Divide(1.0, 4.0));  // floating point works as before
 }
 
+// Faults that propagation meets where the compiler took it for impossible. Inside the C
+// library's strlen, from a frame with a destructor: depending on the compiler and the
+// optimisation, that frame is passed without its destructor or ends propagation in
+// std::terminate. Through a noexcept function: always std::terminate. Either way the run ends
+// in the report.
+void Fault_In_String_Function() {
+  Frame_Marker marker;
+  const char* unreadable = Pages(PROT_NONE, PROT_NONE, PROT_NONE);
+  volatile std::size_t length = std::strlen(unreadable);
+  static_cast<void>(length);
+}
+
+void Fault_In_Noexcept_Function() noexcept {
+  void (*volatile fault)() = Read_Null;
+  fault();
+}
+
+// Whether start-up left standard input as it found it.
+void Show_Standard_Input() {
+  std::puts(fcntl(STDIN_FILENO, F_GETFD) == -1 ? "closed" : "open");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct Named_Case {
@@ -241,7 +296,10 @@ constexpr Named_Case Cases[] = {
     {"send_privileged_opcode", Send_Privileged_Opcode},
     {"send_branch_trap", Send_Branch_Trap},
     {"send_plain_segv", Send_Plain_Segv},
+    {"fault_in_string_function", Fault_In_String_Function},
+    {"fault_in_noexcept_function", Fault_In_Noexcept_Function},
     {"recover", Recover},
+    {"show_standard_input", Show_Standard_Input},
 };
 
 void Run_Named_Case() {
