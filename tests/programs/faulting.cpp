@@ -133,9 +133,12 @@ double Multiply(double left, double right) {
   return left;
 }
 
+void Divide_One_By_Zero() {
+  Divide(1.0, 0.0);
+}
 void Float_Divide_By_Zero() {
   feenableexcept(FE_DIVBYZERO);
-  Divide(1.0, 0.0);
+  Divide_One_By_Zero();
 }
 void Float_Invalid() {
   feenableexcept(FE_INVALID);
@@ -230,9 +233,10 @@ void Catch(void (*fault)(), Exception_Id expected) {
 void Recover() {
   Catch(Read_Null, Program_Error);
   Catch(Read_Null, Program_Error);
-  Catch(Float_Divide_By_Zero, Constraint_Error);
-  Catch(Float_Divide_By_Zero, Constraint_Error);  // the trap is still enabled
-  fedisableexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_DIVBYZERO);
+  Catch(Divide_One_By_Zero, Constraint_Error);
+  Catch(Divide_One_By_Zero, Constraint_Error);  // the trap is still enabled
+  fedisableexcept(FE_DIVBYZERO);
   Catch(Overflow_Stack, Storage_Error);
   Catch(Overflow_Stack, Storage_Error);
   Catch(Misaligned_Read, Constraint_Error);
