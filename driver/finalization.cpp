@@ -22,8 +22,7 @@ namespace {
     }
     object = next;
   }
-  if (kept.Msg_Length != 0)
-    Raise_Exception_No_Defer(Program_Error, kept.Message());
+  if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
   std::string message = "exception ";
   message += Full_Name_Of(kept.Id);
   message += " raised during finalization";
@@ -59,6 +58,8 @@ void Final_List::Finalize_List() {
   }
 }
 
-void Finalization_Implementation_Init() { Soft_Links.Finalize_Global_List = Finalize_Global_List; }
+void Finalization_Implementation_Init() {
+  Soft_Links.Finalize_Global_List = Finalize_Global_List;
+}
 
 }  // namespace zorvel

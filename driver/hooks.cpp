@@ -10,7 +10,9 @@ void Nothing() {}
 
 Exception_Occurrence The_Current_Occurrence;
 
-Exception_Occurrence& Get_Current_Excep_NT() { return The_Current_Occurrence; }
+Exception_Occurrence& Get_Current_Excep_NT() {
+  return The_Current_Occurrence;
+}
 
 // The single-threaded end of the run: the environment task terminates, then the list.
 void Runtime_Final_NT() {
@@ -33,6 +35,8 @@ Hook_Table Soft_Links = {
     .Get_Current_Excep = Get_Current_Excep_NT,
 };
 
-void Soft_Links_Init() { The_Current_Occurrence = Exception_Occurrence{}; }
+void Soft_Links_Init() {
+  The_Current_Occurrence = Exception_Occurrence{};
+}
 
 }  // namespace zorvel

@@ -10,6 +10,8 @@
 #include "exceptions/last_chance.h"
 #include "exceptions/occurrences.h"
 #include "runtime/heap.h"
+#include "textio/file_control.h"
+#include "textio/text_files.h"
 
 extern char** environ;
 
@@ -30,7 +32,9 @@ namespace {
 // As the first heap allocation of the run it reads the memory limit.
 constexpr uint32_t Default_Secondary_Stack_Size = 10 * 1024;
 void* Secondary_Stack = nullptr;
-void Secondary_Stack_Init() { Secondary_Stack = Alloc(Default_Secondary_Stack_Size); }
+void Secondary_Stack_Init() {
+  Secondary_Stack = Alloc(Default_Secondary_Stack_Size);
+}
 
 struct Module_Step {
   const char* module;
@@ -50,13 +54,15 @@ constexpr Module_Step Module_Order[] = {
     {"Finalization_Implementation", Finalization_Implementation_Init},
     {"Finalization", nullptr},
     {"List_Controller", nullptr},
-    {"File_Control_Block", nullptr},
-    {"File_IO", nullptr},
-    {"Text_IO", nullptr},
+    {"File_Control_Block", File_Control_Block_Init},
+    {"File_IO", File_IO_Init},
+    {"Text_IO", Text_IO_Init},
     {"Tags (body)", nullptr},
 };
 
-void Init_Float() { std::fesetenv(FE_DFL_ENV); }
+void Init_Float() {
+  std::fesetenv(FE_DFL_ENV);
+}
 
 }  // namespace
 
@@ -90,7 +96,9 @@ void Runtime_Init() {
     if (step.initialize != nullptr) step.initialize();
 }
 
-void Install_Handler() { Handler_Installed = 1; }
+void Install_Handler() {
+  Handler_Installed = 1;
+}
 
 void Break_Start() {}
 
@@ -102,20 +110,28 @@ void Runtime_Final() {
 
 void Finalize_Platform() {}
 
-void Set_Exit_Status(int32_t status) { Exit_Status = status; }
+void Set_Exit_Status(int32_t status) {
+  Exit_Status = status;
+}
 
 char Get_Interrupt_State(int32_t interrupt) {
-  return interrupt >= Config.Num_Interrupt_States ? 'n' : Config.Interrupt_States[interrupt];
+  // A negative number has no entry either: it must not index before the table.
+  if (interrupt < 0 || interrupt >= Config.Num_Interrupt_States) return 'n';
+  return Config.Interrupt_States[interrupt];
 }
 
 char Get_Specific_Dispatching(int32_t priority) {
   if (Config.Num_Specific_Dispatching == 0) return ' ';
-  if (priority >= Config.Num_Specific_Dispatching) return 'F';
+  if (priority < 0 || priority >= Config.Num_Specific_Dispatching) return 'F';
   return Config.Priority_Specific_Dispatching[priority];
 }
 
-int32_t Arg_Count() { return Saved_Argc; }
-int32_t Len_Arg(int32_t index) { return static_cast<int32_t>(std::strlen(Saved_Argv[index])); }
+int32_t Arg_Count() {
+  return Saved_Argc;
+}
+int32_t Len_Arg(int32_t index) {
+  return static_cast<int32_t>(std::strlen(Saved_Argv[index]));
+}
 void Fill_Arg(char* destination, int32_t index) {
   std::memcpy(destination, Saved_Argv[index], static_cast<std::size_t>(Len_Arg(index)));
 }
@@ -125,7 +141,9 @@ int32_t Env_Count() {
   while (environ[count] != nullptr) ++count;
   return count;
 }
-int32_t Len_Env(int32_t index) { return static_cast<int32_t>(std::strlen(environ[index])); }
+int32_t Len_Env(int32_t index) {
+  return static_cast<int32_t>(std::strlen(environ[index]));
+}
 void Fill_Env(char* destination, int32_t index) {
   std::memcpy(destination, environ[index], static_cast<std::size_t>(Len_Env(index)));
 }

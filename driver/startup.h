@@ -59,7 +59,7 @@ char Get_Specific_Dispatching(int32_t priority);
 int32_t Arg_Count();
 int32_t Len_Arg(int32_t index);
 void Fill_Arg(char* destination, int32_t index);  // without a NUL
-int32_t Env_Count();                                // the live environment, not Saved_Envp
+int32_t Env_Count();                              // the live environment, not Saved_Envp
 int32_t Len_Env(int32_t index);
 void Fill_Env(char* destination, int32_t index);
 

@@ -10,8 +10,13 @@ namespace zorvel {
 namespace identity_records {
 namespace {
 constexpr Exception_Data Predefined(const char* name, bool not_handled_by_others = false) {
-  return {not_handled_by_others, 'A', static_cast<int32_t>(std::char_traits<char>::length(name) + 1),
-          name, nullptr, 0, nullptr};
+  return {not_handled_by_others,
+          'A',
+          static_cast<int32_t>(std::char_traits<char>::length(name) + 1),
+          name,
+          nullptr,
+          0,
+          nullptr};
 }
 }  // namespace
 
@@ -42,7 +47,9 @@ struct Iterator_State {
   Exception_Id current = Null_Id;
 } Iterator;
 
-Exception_Id& Head(int bucket) { return Buckets[bucket - 1]; }
+Exception_Id& Head(int bucket) {
+  return Buckets[bucket - 1];
+}
 
 int Hash(std::string_view name) {
   unsigned value = 0;
@@ -51,7 +58,9 @@ int Hash(std::string_view name) {
 }
 
 // The key stops at the first NUL, as it would in the NUL-terminated copy.
-std::string_view Key(std::string_view name) { return name.substr(0, name.find('\0')); }
+std::string_view Key(std::string_view name) {
+  return name.substr(0, name.find('\0'));
+}
 
 Exception_Id Lookup(std::string_view key) {
   for (Exception_Id id = Head(Hash(key)); id != Null_Id; id = id->HTable_Ptr)
@@ -91,9 +100,13 @@ std::string_view Full_Name_Of(Exception_Id id) {
   return {id->Full_Name, static_cast<std::size_t>(id->Name_Length - 1)};
 }
 
-int Hash(const char* name) { return Hash(std::string_view(name)); }
+int Hash(const char* name) {
+  return Hash(std::string_view(name));
+}
 
-bool Equal(const char* left, const char* right) { return std::strcmp(left, right) == 0; }
+bool Equal(const char* left, const char* right) {
+  return std::strcmp(left, right) == 0;
+}
 
 void Register_Exception(Exception_Id id) {
   Exception_Id& head = Head(Hash(Full_Name_Of(id)));
@@ -148,6 +161,8 @@ void IO_Exceptions_Init() {
     Register_Exception(id);
 }
 
-void Tags_Declarations_Init() { Register_Exception(Tag_Error); }
+void Tags_Declarations_Init() {
+  Register_Exception(Tag_Error);
+}
 
 }  // namespace zorvel

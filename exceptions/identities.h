@@ -74,8 +74,8 @@ int32_t Registered_Exceptions_Count();
 int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_first = 1);
 
 // Module initialisation steps of start-up.
-void Exception_Table_Init();   // empties the buckets, registers the predefined identities
-void IO_Exceptions_Init();     // registers the input/output identities
-void Tags_Declarations_Init(); // registers Tag_Error
+void Exception_Table_Init();    // empties the buckets, registers the predefined identities
+void IO_Exceptions_Init();      // registers the input/output identities
+void Tags_Declarations_Init();  // registers Tag_Error
 
 }  // namespace zorvel

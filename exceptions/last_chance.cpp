@@ -9,7 +9,9 @@ namespace zorvel {
 void Notify_Handled_Exception() {}
 void Notify_Unhandled_Exception() {}
 
-void Unhandled_Exception_Terminate() { Last_Chance_Handler(*Save_Occurrence(Current_Occurrence())); }
+void Unhandled_Exception_Terminate() {
+  Last_Chance_Handler(*Save_Occurrence(Current_Occurrence()));
+}
 
 void Last_Chance_Handler(const Exception_Occurrence& x) {
   Runtime_Final();
@@ -28,6 +30,8 @@ void To_Stderr(std::string_view s) {
     if (c != '\r') c_stdio::Putc(c, c_stdio::Standard_Error());
 }
 
-void Unhandled_Terminate() { c_stdio::Exit(1); }
+void Unhandled_Terminate() {
+  c_stdio::Exit(1);
+}
 
 }  // namespace zorvel

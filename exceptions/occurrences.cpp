@@ -22,7 +22,9 @@ struct Propagation_State {
 
 const Exception_Occurrence Null_Occurrence{};
 
-Exception_Occurrence& Current_Occurrence() { return Soft_Links.Get_Current_Excep(); }
+Exception_Occurrence& Current_Occurrence() {
+  return Soft_Links.Get_Current_Excep();
+}
 
 namespace {
 
@@ -67,7 +69,9 @@ constexpr Check_Entry Check_Table[Check_Code_Count] = {
     {Storage_Error, "restriction violation"},
 };
 
-const Check_Entry& Check_Of(Check_Code code) { return Check_Table[static_cast<int>(code)]; }
+const Check_Entry& Check_Of(Check_Code code) {
+  return Check_Table[static_cast<int>(code)];
+}
 
 // A new propagation state from the heap, or null when the heap refuses it. The refusal raises
 // Storage_Error, whose own preparation must not ask the heap again.
@@ -141,8 +145,8 @@ void Release(Propagation_State* state) noexcept {
     else
       current.Private_Data = nullptr;
   } else {
-    for (Propagation_State* newer = current.Private_Data;
-         newer != nullptr && newer->has_saved; newer = newer->saved.Private_Data) {
+    for (Propagation_State* newer = current.Private_Data; newer != nullptr && newer->has_saved;
+         newer = newer->saved.Private_Data) {
       if (newer->saved.Private_Data == state) {
         newer->saved = state->saved;
         newer->has_saved = state->has_saved;
@@ -156,8 +160,12 @@ void Release(Propagation_State* state) noexcept {
 
 }  // namespace
 
-Exception_Id Check_Exception(Check_Code code) { return Check_Of(code).exception; }
-const char* Check_Words(Check_Code code) { return Check_Of(code).words; }
+Exception_Id Check_Exception(Check_Code code) {
+  return Check_Of(code).exception;
+}
+const char* Check_Words(Check_Code code) {
+  return Check_Of(code).words;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -189,7 +197,8 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
   if (line > 0) {
     char digits[12];
     int32_t count = 0;
-    for (int32_t rest = line; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+    for (int32_t rest = line; rest > 0; rest /= 10)
+      digits[count++] = static_cast<char>('0' + rest % 10);
     if (length + 1 + count <= Max_Message_Length) {
       message[length++] = ':';
       while (count > 0) message[length++] = digits[--count];
@@ -249,9 +258,13 @@ void Reraise_Occurrence(const Exception_Occurrence& x) {
   if (x.Id != Null_Id) Reraise_Copy(x, true);
 }
 
-void Reraise_Occurrence_Always(const Exception_Occurrence& x) { Reraise_Copy(x, true); }
+void Reraise_Occurrence_Always(const Exception_Occurrence& x) {
+  Reraise_Copy(x, true);
+}
 
-void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x) { Reraise_Copy(x, false); }
+void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x) {
+  Reraise_Copy(x, false);
+}
 
 void Save_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source) {
   if (&target == &source) return;
@@ -285,8 +298,7 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 Propagation::Propagation(Exception_Id id, Propagation_State* state) noexcept
     : id_(id), state_(state) {}
 
-Propagation::Propagation(const Propagation& other) noexcept
-    : id_(other.id_), state_(other.state_) {
+Propagation::Propagation(const Propagation& other) noexcept : id_(other.id_), state_(other.state_) {
   if (state_ != nullptr) ++state_->handles;
 }
 
@@ -307,22 +319,27 @@ bool Choice::Matches(Exception_Id id) const {
 }
 
 bool Handles(const Propagation& raised, std::initializer_list<Choice> choices) {
-  const bool caught = std::any_of(choices.begin(), choices.end(),
-                                  [&](const Choice& choice) { return choice.Matches(raised.Id()); });
+  const bool caught = std::any_of(choices.begin(), choices.end(), [&](const Choice& choice) {
+    return choice.Matches(raised.Id());
+  });
   if (caught) Notify_Handled_Exception();
   return caught;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-Exception_Id Exception_Identity(const Exception_Occurrence& x) { return x.Id; }
+Exception_Id Exception_Identity(const Exception_Occurrence& x) {
+  return x.Id;
+}
 
 std::string_view Exception_Name(Exception_Id id) {
   if (id == Null_Id) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-except", 697);
   return Full_Name_Of(id);
 }
 
-std::string_view Exception_Name(const Exception_Occurrence& x) { return Exception_Name(x.Id); }
+std::string_view Exception_Name(const Exception_Occurrence& x) {
+  return Exception_Name(x.Id);
+}
 
 std::string_view Exception_Name_Simple(const Exception_Occurrence& x) {
   const std::string_view name = Exception_Name(x);

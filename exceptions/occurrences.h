@@ -46,9 +46,7 @@ struct Exception_Occurrence {
   std::array<Code_Address, Max_Tracebacks> Tracebacks{};
   Propagation_State* Private_Data = nullptr;
 
-  std::string_view Message() const {
-    return {Msg.data(), static_cast<std::size_t>(Msg_Length)};
-  }
+  std::string_view Message() const { return {Msg.data(), static_cast<std::size_t>(Msg_Length)}; }
 };
 
 extern const Exception_Occurrence Null_Occurrence;

@@ -9,19 +9,37 @@ namespace zorvel::c_stdio {
 using Stream = std::FILE;
 inline constexpr int End_Of_File = EOF;
 
-inline Stream* Standard_Input() { return stdin; }
-inline Stream* Standard_Output() { return stdout; }
-inline Stream* Standard_Error() { return stderr; }
+inline Stream* Standard_Input() {
+  return stdin;
+}
+inline Stream* Standard_Output() {
+  return stdout;
+}
+inline Stream* Standard_Error() {
+  return stderr;
+}
 
 // The next byte 0 .. 255, or End_Of_File at end of file or on a read error.
-inline int Getc(Stream* s) { return getc_unlocked(s); }
+inline int Getc(Stream* s) {
+  return getc_unlocked(s);
+}
 // One byte of push-back; End_Of_File when refused.
-inline int Ungetc(int c, Stream* s) { return std::ungetc(c, s); }
+inline int Ungetc(int c, Stream* s) {
+  return std::ungetc(c, s);
+}
 // End_Of_File when the byte could not be written.
-inline int Putc(int c, Stream* s) { return putc_unlocked(c, s); }
-inline bool Read_Error(Stream* s) { return ferror_unlocked(s) != 0; }
-inline bool At_End(Stream* s) { return feof_unlocked(s) != 0; }
-inline void Clear_Error(Stream* s) { clearerr_unlocked(s); }
+inline int Putc(int c, Stream* s) {
+  return putc_unlocked(c, s);
+}
+inline bool Read_Error(Stream* s) {
+  return ferror_unlocked(s) != 0;
+}
+inline bool At_End(Stream* s) {
+  return feof_unlocked(s) != 0;
+}
+inline void Clear_Error(Stream* s) {
+  clearerr_unlocked(s);
+}
 // Whether all Size bytes were written as one item.
 inline bool Write_Block(const void* data, std::size_t size, Stream* s) {
   return size == 0 || fwrite_unlocked(data, size, 1, s) == 1;
@@ -30,11 +48,18 @@ inline bool Write_Block(const void* data, std::size_t size, Stream* s) {
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
   return fread_unlocked(data, 1, size, s);
 }
-inline int Flush(Stream* s) { return fflush_unlocked(s); }
-inline int Descriptor(Stream* s) { return fileno_unlocked(s); }
+inline int Flush(Stream* s) {
+  return fflush_unlocked(s);
+}
+inline int Descriptor(Stream* s) {
+  return fileno_unlocked(s);
+}
 
 // From now on every byte written reaches the platform at once.
 void Make_Unbuffered(Stream* s);
+// A buffer of Size bytes chosen by the C library, flushed at each line end or only when full.
+enum class Buffering { Line, Full };
+void Make_Buffered(Stream* s, Buffering mode, std::size_t size);
 // True for a regular disk file, false for anything else or when the status cannot be had.
 bool Is_Regular_File(int descriptor);
 // True for a terminal.

@@ -26,9 +26,7 @@ class Indexed_String {
   constexpr Char& operator[](int32_t index) const { return data_[int64_t{index} - first_]; }
   constexpr Char* Data() const { return data_; }
 
-  constexpr std::string_view View() const {
-    return {data_, static_cast<std::size_t>(Length())};
-  }
+  constexpr std::string_view View() const { return {data_, static_cast<std::size_t>(Length())}; }
 
  private:
   Char* data_ = nullptr;

@@ -125,8 +125,12 @@ Child_Result Run_In_Child(const std::function<void()>& body, const Child_Options
   return Run(body, options);
 }
 
-std::string Test_Program(const std::string& name) { return std::string(TEST_PROGRAM_DIR) + "/" + name; }
+std::string Test_Program(const std::string& name) {
+  return std::string(TEST_PROGRAM_DIR) + "/" + name;
+}
 
-std::string Quandrel_Program() { return QUANDREL_PATH; }
+std::string Quandrel_Program() {
+  return QUANDREL_PATH;
+}
 
 }  // namespace zorvel::testing

@@ -1,0 +1,122 @@
+#include "driver/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/finalization.h"
+#include "tests/exceptions/raise_test.h"
+#include "tests/support/child_process.h"
+
+namespace zorvel {
+namespace {
+
+TEST(Entry, ReturnsTheExitStatusAndWritesNothing) {
+  const auto empty = testing::Run_Program({testing::Test_Program("entry_probe"), "empty"});
+  EXPECT_EQ(empty.exit_status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "");
+  const auto status = testing::Run_Program({testing::Test_Program("entry_probe"), "status"});
+  EXPECT_EQ(status.exit_status, 7);
+}
+
+TEST(Entry, FixedAnswersOfTheConfiguration) {
+  for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
+    EXPECT_EQ(Get_Interrupt_State(n), 'n');
+    EXPECT_EQ(Get_Specific_Dispatching(n), ' ');
+  }
+  EXPECT_EQ(Exception_Tracebacks, 0);
+  EXPECT_EQ(Handler_Installed, 1);
+  EXPECT_EQ(Config.Wc_Encoding, 'b');
+}
+
+TEST(Entry, ArgumentAndEnvironmentAccess) {
+  char* argv[] = {const_cast<char*>("prog"), const_cast<char*>("second"), nullptr};
+  Saved_Argc = 2;
+  Saved_Argv = argv;
+  EXPECT_EQ(Arg_Count(), 2);
+  EXPECT_EQ(Len_Arg(1), 6);
+  std::string filled(6, '?');
+  Fill_Arg(filled.data(), 1);
+  EXPECT_EQ(filled, "second");
+
+  testing::Child_Options options;
+  options.env = {"ZORVEL_PROBE=42"};
+  const auto child = testing::Run_In_Child(
+      [] {
+        for (int32_t i = 0; i < Env_Count(); ++i) {
+          std::string entry(static_cast<std::size_t>(Len_Env(i)), '?');
+          Fill_Env(entry.data(), i);
+          if (entry == "ZORVEL_PROBE=42") std::exit(0);
+        }
+        std::exit(2);
+      },
+      options);
+  EXPECT_EQ(child.exit_status, 0);
+}
+
+// Records its finalisation in a log and raises when told to.
+struct Logged : Finalizable {
+  Logged(std::string name, std::vector<std::string>& log, Exception_Id raises = Null_Id,
+         std::string message = "")
+      : name(std::move(name)), log(log), raises(raises), message(std::move(message)) {}
+  void Finalize() override {
+    log.push_back(name);
+    if (raises != Null_Id) Raise_Exception_Always(raises, message);
+  }
+  std::string name;
+  std::vector<std::string>& log;
+  Exception_Id raises;
+  std::string message;
+};
+
+TEST(Finalization, NewestFirst) {
+  std::vector<std::string> log;
+  Logged first("first", log), second("second", log), third("third", log);
+  Final_List list;
+  list.Attach(first);
+  list.Attach(second);
+  list.Attach(third);
+  list.Finalize_List();
+  EXPECT_EQ(log, (std::vector<std::string>{"third", "second", "first"}));
+}
+
+TEST(Finalization, ARaiseFinalisesTheRestThenRaisesProgramError) {
+  struct Row {
+    std::string message;
+    std::string expected;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"a-textio:1194", "PROGRAM_ERROR : a-textio:1194"},
+           {"",
+            "PROGRAM_ERROR : exception ADA.IO_EXCEPTIONS.DEVICE_ERROR raised during finalization"},
+       }) {
+    std::vector<std::string> log;
+    Logged oldest("oldest", log, Use_Error, "swallowed");
+    Logged failing("failing", log, Device_Error, row.message);
+    Logged newest("newest", log);
+    Final_List list;
+    list.Attach(oldest);
+    list.Attach(failing);
+    list.Attach(newest);
+    EXPECT_EQ(testing::Outcome_Of([&] { list.Finalize_List(); }), row.expected);
+    EXPECT_EQ(log, (std::vector<std::string>{"newest", "failing", "oldest"}));
+  }
+}
+
+TEST(Finalization, RuntimeFinalRunsOnce) {
+  const auto child = testing::Run_In_Child([] {
+    std::vector<std::string> log;
+    static Logged raising("raising", log, Data_Error, "boom");
+    Global_Final_List.Attach(raising);
+    const std::string first = testing::Outcome_Of([] { Runtime_Final(); });
+    const std::string second = testing::Outcome_Of([] { Runtime_Final(); });
+    if (first != "PROGRAM_ERROR : boom" || second != "nothing raised" || log.size() != 1)
+      std::exit(2);
+  });
+  EXPECT_EQ(child.exit_status, 0) << child.err;
+}
+
+}  // namespace
+}  // namespace zorvel

@@ -1,0 +1,322 @@
+#include "exceptions/occurrences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/heap.h"
+#include "tests/exceptions/raise_test.h"
+
+namespace zorvel {
+namespace {
+
+using testing::Outcome_Of;
+using testing::Raised_By;
+
+std::string Location_Message(const std::string& file, int32_t line, const char* words) {
+  std::array<char, Max_Message_Length> message;
+  const int32_t length = Build_Location_Message(message, file.c_str(), line, words);
+  return std::string(message.data(), static_cast<std::size_t>(length));
+}
+
+TEST(LocationMessage, CutToTwoHundredCharacters) {
+  const std::string f195(195, 'f'), f199(199, 'f'), f200(200, 'f'), f250(250, 'f');
+  struct Row {
+    std::string file;
+    int32_t line;
+    const char* words;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"quandrel", 9, "range check failed", "quandrel:9 range check failed"},
+      {"a-textio", 901, "explicit raise", "a-textio:901 explicit raise"},
+      {"a-textio", 409, nullptr, "a-textio:409"},
+      {"quandrel", 0, "range check failed", "quandrel range check failed"},
+      {"quandrel", -5, nullptr, "quandrel"},
+      {"quandrel", 9, "", "quandrel:9 "},
+      {"", 9, nullptr, ":9"},
+      {f200, 1, "words", f200},
+      {f250, 1, "words", f200},
+      {f195, 1234, nullptr, f195 + ":1234"},
+      {f195, 12345, nullptr, f195},
+      {f195, 12345, "range check failed", f195 + " rang"},
+      {f199, 7, "range check failed", f199},
+      {f195, 1234, "range check failed", f195 + ":1234"},
+      {"a", 2147483647, nullptr, "a:2147483647"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(Location_Message(row.file, row.line, row.words), row.expected)
+        << row.file.size() << " characters, line " << row.line;
+}
+
+TEST(Raise, CheckFailureAndMessageStrings) {
+  EXPECT_EQ(
+      Outcome_Of([] { Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "quandrel", 9); }),
+      "CONSTRAINT_ERROR : quandrel:9 range check failed");
+  EXPECT_EQ(Outcome_Of([] { Raise_Check_Failure(Check_Code::PE_Explicit_Raise, "a-finali", 12); }),
+            "PROGRAM_ERROR : a-finali:12 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Raise_Check_Failure(Check_Code::SE_Object_Too_Large, "s-memory", 3); }),
+            "STORAGE_ERROR : s-memory:3 object too large");
+  EXPECT_EQ(Outcome_Of([] {
+              Raise_Exception_Always(Data_Error, "a-tiinio:89 instantiated at a-inteio:18");
+            }),
+            "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:89 instantiated at a-inteio:18");
+  EXPECT_EQ(
+      Outcome_Of([] { Raise_From_Signal_Handler(Storage_Error, "EXCEPTION_STACK_OVERFLOW"); }),
+      "STORAGE_ERROR : EXCEPTION_STACK_OVERFLOW");
+  EXPECT_EQ(Outcome_Of([] { Raise_Exception(Null_Id, "ignored"); }), "nothing raised");
+  EXPECT_EQ(Outcome_Of([] { Reraise_Occurrence(Null_Occurrence); }), "nothing raised");
+
+  for (std::size_t length : {0u, 199u, 200u, 201u, 250u}) {
+    const std::string message(length, 'm');
+    const Exception_Occurrence x = Raised_By([&] { Raise_Exception_Always(Use_Error, message); });
+    EXPECT_EQ(x.Message(), message.substr(0, 200)) << length;
+    EXPECT_EQ(x.Id, Use_Error);
+    EXPECT_EQ(x.Pid, 0);
+    EXPECT_EQ(x.Num_Tracebacks, 0);
+    EXPECT_FALSE(x.Exception_Raised);
+  }
+}
+
+TEST(Raise, MessageTakenFromTheCurrentOccurrence) {
+  const Exception_Occurrence x = Raised_By([] {
+    try {
+      Raise_Exception_Always(Name_Error, "first");
+    } catch (const Propagation& raised) {
+      if (!Handles(raised, {Name_Error})) throw;
+      Raise_With_Msg(Mode_Error);
+    }
+  });
+  EXPECT_EQ(x.Id, Mode_Error);
+  EXPECT_EQ(x.Message(), "first");
+
+  // A message that lies inside the current occurrence's own text.
+  const Exception_Occurrence y = Raised_By([] {
+    try {
+      Raise_Exception_Always(Name_Error, "abcdef");
+    } catch (const Propagation& raised) {
+      if (!Handles(raised, {Others})) throw;
+      Raise_Exception_Always(Use_Error, Current_Occurrence().Message().substr(2));
+    }
+  });
+  EXPECT_EQ(y.Message(), "cdef");
+}
+
+TEST(Handlers, ChoicesFollowTheMatchingRules) {
+  auto caught_by = [](Exception_Id raised, std::initializer_list<Choice> choices) {
+    try {
+      try {
+        Raise_Exception_Always(raised, "");
+      } catch (const Propagation& p) {
+        if (!Handles(p, choices)) throw;
+        return true;
+      }
+    } catch (const Propagation& p) {
+      if (!Handles(p, {All_Others})) throw;
+    }
+    return false;
+  };
+  EXPECT_TRUE(caught_by(Data_Error, {Data_Error}));
+  EXPECT_FALSE(caught_by(Data_Error, {End_Error}));
+  EXPECT_TRUE(caught_by(Data_Error, {End_Error, Data_Error}));
+  EXPECT_TRUE(caught_by(Data_Error, {Others}));
+  EXPECT_FALSE(caught_by(Constraint_Error, {Numeric_Error}));
+  EXPECT_FALSE(caught_by(Abort_Signal, {Others}));
+  EXPECT_TRUE(caught_by(Abort_Signal, {Abort_Signal}));
+  EXPECT_TRUE(caught_by(Abort_Signal, {All_Others}));
+}
+
+TEST(Nesting, HandlerKeepsItsOccurrenceAcrossAnInnerRaise) {
+  const uint32_t budget = Available_Memory();
+  std::string message_after_inner;
+  const Exception_Occurrence reraised = Raised_By([&] {
+    try {
+      Raise_Exception_Always(Data_Error, "outer A");
+    } catch (const Propagation& a) {
+      if (!Handles(a, {Data_Error})) throw;
+      try {
+        Raise_Exception_Always(End_Error, "inner B");
+      } catch (const Propagation& b) {
+        if (!Handles(b, {End_Error})) throw;
+        EXPECT_EQ(Current_Occurrence().Message(), "inner B");
+      }
+      message_after_inner = std::string(Current_Occurrence().Message());
+      Reraise();
+    }
+  });
+  EXPECT_EQ(message_after_inner, "outer A");
+  EXPECT_EQ(reraised.Id, Data_Error);
+  EXPECT_EQ(reraised.Message(), "outer A");
+  EXPECT_EQ(Available_Memory(), budget) << "every propagation state is given back";
+}
+
+TEST(Nesting, ExceptionLeavingAHandlerReplacesItsOccurrence) {
+  const uint32_t budget = Available_Memory();
+  try {
+    Raise_Exception_Always(Status_Error, "outermost");
+  } catch (const Propagation& outer) {
+    if (!Handles(outer, {Status_Error})) throw;
+    const Exception_Occurrence seen = Raised_By([] {
+      try {
+        Raise_Exception_Always(Data_Error, "A");
+      } catch (const Propagation& a) {
+        if (!Handles(a, {Others})) throw;
+        Raise_Exception_Always(Layout_Error, "B");
+      }
+    });
+    EXPECT_EQ(seen.Id, Layout_Error);
+    // B's handler has completed: what was current before A is current again.
+    EXPECT_EQ(Current_Occurrence().Id, Status_Error);
+    EXPECT_EQ(Current_Occurrence().Message(), "outermost");
+  }
+  EXPECT_EQ(Current_Occurrence().Private_Data, nullptr);
+  EXPECT_EQ(Available_Memory(), budget);
+}
+
+TEST(Nesting, ReraiseOccurrenceKeepsASavedOccurrence) {
+  Exception_Occurrence saved;
+  try {
+    Raise_Exception_Always(Device_Error, "a-textio:1194");
+  } catch (const Propagation& raised) {
+    if (!Handles(raised, {Others})) throw;
+    Save_Occurrence(saved, Current_Occurrence());
+  }
+  EXPECT_EQ(saved.Private_Data, nullptr) << "the link is not copied";
+  EXPECT_EQ(Outcome_Of([&] { Reraise_Occurrence(saved); }),
+            "ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:1194");
+  EXPECT_EQ(Outcome_Of([&] { Reraise_Occurrence_No_Defer(saved); }),
+            "ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:1194");
+}
+
+TEST(Occurrences, SaveCopiesThePublicPart) {
+  Exception_Occurrence source;
+  source.Id = End_Error;
+  source.Msg_Length = 3;
+  source.Msg[0] = 'a', source.Msg[1] = 'b', source.Msg[2] = 'c';
+  source.Pid = 7;
+  source.Num_Tracebacks = 2;
+  source.Tracebacks[0] = 255, source.Tracebacks[1] = 4096;
+  source.Cleanup_Flag = true;
+  source.Exception_Raised = true;
+
+  Exception_Occurrence target;
+  target.Msg[5] = 'z';
+  Save_Occurrence(target, source);
+  EXPECT_EQ(target.Id, End_Error);
+  EXPECT_EQ(target.Message(), "abc");
+  EXPECT_EQ(target.Pid, 7);
+  EXPECT_EQ(target.Num_Tracebacks, 2);
+  EXPECT_EQ(target.Tracebacks[1], 4096u);
+  EXPECT_TRUE(target.Cleanup_Flag);
+  EXPECT_FALSE(target.Exception_Raised);
+  EXPECT_EQ(target.Msg[5], 'z');
+
+  const uint32_t budget = Available_Memory();
+  Exception_Occurrence* copy = Save_Occurrence(source);
+  EXPECT_LT(Available_Memory(), budget);
+  EXPECT_EQ(copy->Message(), "abc");
+  EXPECT_FALSE(copy->Exception_Raised);
+  EXPECT_EQ(copy->Private_Data, nullptr);
+  Free(copy);
+  EXPECT_EQ(Available_Memory(), budget);
+}
+
+TEST(Queries, NamesMessagesAndTheirRefusals) {
+  const Exception_Occurrence data = Raised_By([] { Raise_Exception_Always(Data_Error, "m"); });
+  EXPECT_EQ(Exception_Identity(data), Data_Error);
+  EXPECT_EQ(Exception_Name(data), "ADA.IO_EXCEPTIONS.DATA_ERROR");
+  EXPECT_EQ(Exception_Name_Simple(data), "DATA_ERROR");
+  EXPECT_EQ(Exception_Message(data), "m");
+  EXPECT_EQ(Wide_Exception_Name(data), u"ADA.IO_EXCEPTIONS.DATA_ERROR");
+  EXPECT_EQ(Wide_Wide_Exception_Name(Constraint_Error), U"CONSTRAINT_ERROR");
+
+  Exception_Occurrence constraint;
+  constraint.Id = Constraint_Error;
+  EXPECT_EQ(Exception_Name_Simple(constraint), "CONSTRAINT_ERROR");
+  EXPECT_EQ(Exception_Message(constraint), "");
+
+  EXPECT_EQ(Exception_Identity(Null_Occurrence), Null_Id);
+  EXPECT_EQ(Outcome_Of([] { Exception_Name(Null_Id); }),
+            "CONSTRAINT_ERROR : a-except:697 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Exception_Name_Simple(Null_Occurrence); }),
+            "CONSTRAINT_ERROR : a-except:697 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Wide_Exception_Name(Null_Occurrence); }),
+            "CONSTRAINT_ERROR : a-except:697 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Exception_Message(Null_Occurrence); }),
+            "CONSTRAINT_ERROR : a-except:684 explicit raise");
+}
+
+TEST(Conversions, IdentitiesToAndFromText) {
+  EXPECT_EQ(EId_To_String(Null_Id), "");
+  EXPECT_EQ(EId_To_String(Tag_Error), "ADA.TAGS.TAG_ERROR");
+  EXPECT_EQ(String_To_EId(""), Null_Id);
+  EXPECT_EQ(String_To_EId("ADA.TAGS.TAG_ERROR"), Tag_Error);
+  const Exception_Id made = String_To_EId("MY_PACKAGE.MY_ERROR");
+  EXPECT_EQ(EId_To_String(made), "MY_PACKAGE.MY_ERROR");
+}
+
+TEST(Conversions, OccurrenceFromText) {
+  EXPECT_EQ(String_To_EO("").Id, Null_Id);
+
+  const Exception_Occurrence x = String_To_EO(
+      "Exception name: CONSTRAINT_ERROR\n"
+      "Message: quandrel:9 range check failed\n"
+      "PID: 42\n"
+      "Call stack traceback locations:\n"
+      "0xff 0x1000 0x0\n"
+      "anything after the traceback is ignored\n");
+  EXPECT_EQ(x.Id, Constraint_Error);
+  EXPECT_EQ(x.Message(), "quandrel:9 range check failed");
+  EXPECT_EQ(x.Pid, 42);
+  ASSERT_EQ(x.Num_Tracebacks, 3);
+  EXPECT_EQ(x.Tracebacks[0], 0xffu);
+  EXPECT_EQ(x.Tracebacks[1], 0x1000u);
+  EXPECT_EQ(x.Tracebacks[2], 0u);
+  EXPECT_TRUE(x.Exception_Raised);
+  EXPECT_FALSE(x.Cleanup_Flag);
+
+  const Exception_Occurrence bare = String_To_EO("Exception name: PROGRAM_ERROR\n");
+  EXPECT_EQ(bare.Id, Program_Error);
+  EXPECT_EQ(bare.Msg_Length, 0);
+  EXPECT_EQ(bare.Pid, 0);
+  EXPECT_EQ(bare.Num_Tracebacks, 0);
+
+  const Exception_Occurrence created = String_To_EO("Exception name: NEW.KIND_OF_ERROR\n");
+  EXPECT_EQ(Full_Name_Of(created.Id), "NEW.KIND_OF_ERROR");
+  EXPECT_EQ(Internal_Exception("NEW.KIND_OF_ERROR", false), created.Id);
+
+  std::string fifty = "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n";
+  for (int i = 0; i < 50; ++i) fifty += i == 0 ? "0xa" : " 0xa";
+  EXPECT_EQ(String_To_EO(fifty + "\n").Num_Tracebacks, 50);
+  EXPECT_EQ(String_To_EO(std::string("Exception name: PROGRAM_ERROR\nMessage: ") +
+                         std::string(300, 'x') + "\n")
+                .Msg_Length,
+            200);
+}
+
+TEST(Conversions, MalformedOccurrenceTextIsRefused) {
+  std::string fifty_one = "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x1";
+  for (int i = 0; i < 50; ++i) fifty_one += " 0x1";
+  const std::vector<std::string> texts = {
+      "Exception nam: PROGRAM_ERROR\n",
+      "\n",
+      "Exception name: PROGRAM_ERROR\nMsg: hello\n",
+      "Exception name: PROGRAM_ERROR\nPIX: 3\n",
+      "Exception name: PROGRAM_ERROR\nPID: 3x\n",
+      "Exception name: PROGRAM_ERROR\nPID: 99999999999\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback location:\n0x1\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n1x1\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0xFF\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x1g\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x11112222333344445\n",
+      fifty_one + "\n",
+  };
+  for (const std::string& text : texts)
+    EXPECT_EQ(Outcome_Of([&] { String_To_EO(text); }),
+              "PROGRAM_ERROR : bad exception occurrence in stream input")
+        << text;
+}
+
+}  // namespace
+}  // namespace zorvel

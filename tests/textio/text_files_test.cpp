@@ -1,0 +1,302 @@
+#include "textio/text_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "driver/startup.h"
+#include "tests/support/child_process.h"
+#include "tests/textio/text_file_fixture.h"
+#include "textio/text_output.h"
+
+namespace zorvel::testing {
+namespace {
+
+using Text_Files = Text_File_Test;
+
+TEST_F(Text_Files, Standard_Files_After_Start_Up) {
+  struct Case {
+    Text_File file;
+    const char* name;
+    Text_Mode mode;
+    c_stdio::Stream* stream;
+    Text_File current;
+  };
+  const Case cases[] = {
+      {Standard_Input(), "*stdin", Text_Mode::In_File, stdin, Current_Input()},
+      {Standard_Output(), "*stdout", Text_Mode::Out_File, stdout, Current_Output()},
+      {Standard_Error(), "*stderr", Text_Mode::Out_File, stderr, Current_Error()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Is_Open(c.file)) << c.name;
+    EXPECT_EQ(Name(c.file), c.name);
+    EXPECT_EQ(Form(c.file), "") << c.name;
+    EXPECT_EQ(Mode(c.file), c.mode) << c.name;
+    EXPECT_EQ(c.file->stream, c.stream) << c.name;
+    EXPECT_EQ(c.file->is_regular_file, c_stdio::Is_Regular_File(fileno(c.stream))) << c.name;
+    EXPECT_TRUE(c.file->is_system_file && c.file->is_text_file) << c.name;
+    EXPECT_FALSE(c.file->is_temporary_file) << c.name;
+    EXPECT_EQ(c.file->access_method, 'T') << c.name;
+    EXPECT_EQ(c.file->self, c.file) << c.name;
+    EXPECT_EQ(c.current, c.file) << c.name;
+    EXPECT_EQ(c.file->line_length, 0) << c.name;
+  }
+  // Newest first: standard error, standard output, standard input.
+  EXPECT_EQ(Open_Files, Standard_Error());
+  EXPECT_EQ(Open_Files->next, Standard_Output());
+  EXPECT_EQ(Open_Files->next->next, Standard_Input());
+  EXPECT_EQ(Standard_Input()->next, nullptr);
+  EXPECT_EQ(Standard_Output()->prev, Standard_Error());
+}
+
+TEST_F(Text_Files, Checks_And_Queries_Raise_With_Their_Messages) {
+  const Text_File closed = nullptr;
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    Exception_Id id;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Check_File_Open", [&] { Check_File_Open(closed); }, Status_Error, "s-fileio:163"},
+      {"Check_Read_Status", [&] { Check_Read_Status(closed); }, Status_Error, "s-fileio:174"},
+      {"Check_Write_Status", [&] { Check_Write_Status(closed); }, Status_Error, "s-fileio:187"},
+      {"Set_Input closed", [&] { Set_Input(closed); }, Status_Error, "s-fileio:174"},
+      {"Set_Input output", [&] { Set_Input(Standard_Output()); }, Mode_Error, "s-fileio:176"},
+      {"Set_Output closed", [&] { Set_Output(closed); }, Status_Error, "s-fileio:187"},
+      {"Set_Output input", [&] { Set_Output(Standard_Input()); }, Mode_Error, "s-fileio:189"},
+      {"Set_Error input", [&] { Set_Error(Standard_Input()); }, Mode_Error, "s-fileio:189"},
+      {"Flush closed", [&] { Flush(closed); }, Status_Error, "s-fileio:187"},
+      {"Flush input", [&] { Flush(Standard_Input()); }, Mode_Error, "s-fileio:189"},
+      {"Mode", [&] { Mode(closed); }, Status_Error, "s-fileio:664"},
+      {"Name", [&] { Name(closed); }, Status_Error, "s-fileio:677"},
+      {"Form", [&] { Form(closed); }, Status_Error, "s-fileio:497"},
+      {"Close",
+       [&] {
+         Text_File file = nullptr;
+         Close(file);
+       },
+       Status_Error, "s-fileio:163"},
+      {"Terminate_Line", [&] { Terminate_Line(closed); }, Status_Error, "s-fileio:163"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Raises(c.operation, c.id, c.message)) << c.name;
+  EXPECT_FALSE(Is_Open(closed));
+  EXPECT_EQ(Current_Output(), Standard_Output());
+  EXPECT_EQ(Current_Input(), Standard_Input());
+}
+
+TEST_F(Text_Files, Close_Unchains_And_Empties_The_Variable) {
+  Temp_File first_disk, second_disk, third_disk;
+  Text_File first = first_disk.Open(File_Mode::Out_File);
+  Text_File second = second_disk.Open(File_Mode::Out_File);
+  Text_File third = third_disk.Open(File_Mode::Out_File);
+  EXPECT_EQ(Open_Files, third);
+  Close(second);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_FALSE(Is_Open(second));
+  EXPECT_EQ(third->next, first);
+  EXPECT_EQ(first->prev, third);
+  EXPECT_TRUE(Raises([&] { Close(second); }, Status_Error, "s-fileio:163"));
+  Close(third);
+  EXPECT_EQ(Open_Files, first);
+  EXPECT_EQ(first->prev, nullptr);
+  Close(first);
+  EXPECT_EQ(Open_Files, Standard_Error());
+}
+
+TEST_F(Text_Files, Closing_Ends_A_Partly_Written_Last_Line) {
+  struct Case {
+    const char* name;
+    File_Mode mode;
+    std::function<void(Text_File)> writes;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"partial line", File_Mode::Out_File, [](Text_File f) { Put(f, Indexed("abc")); }, "abc\n"},
+      {"partial line ending a page", File_Mode::Out_File,
+       [](Text_File f) {
+         Set_Page_Length(f, 2);
+         Put_Line(f, Indexed("a"));
+         Put(f, Indexed("b"));
+       },
+       "a\nb\n\f"},
+      {"complete line", File_Mode::Out_File, [](Text_File f) { Put_Line(f, Indexed("a")); }, "a\n"},
+      {"empty", File_Mode::Out_File, [](Text_File) {}, "\n"},
+      {"empty but a new page", File_Mode::Out_File, [](Text_File f) { New_Page(f); }, "\n\f"},
+      {"append nothing", File_Mode::Append_File, [](Text_File) {}, "old\n"},
+      {"append partial", File_Mode::Append_File, [](Text_File f) { Put(f, 'x'); }, "old\nx\n"},
+      {"input", File_Mode::In_File, [](Text_File) {}, "old\n"},
+  };
+  for (const Case& c : cases) {
+    Temp_File disk("old\n");
+    Text_File file = disk.Open(c.mode);
+    c.writes(file);
+    Close(file);
+    EXPECT_EQ(disk.Contents(), c.contents) << c.name;
+  }
+}
+
+TEST_F(Text_Files, Closing_Clears_The_Current_File_That_Refers_To_It) {
+  Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  Set_Output(file);
+  Set_Error(file);
+  Text_File copy = file;
+  Close(copy);
+  EXPECT_EQ(Current_Output(), nullptr);
+  EXPECT_EQ(Current_Error(), file);  // only the first match is cleared
+  EXPECT_TRUE(Raises([] { Put('a'); }, Status_Error, "s-fileio:187"));
+  EXPECT_EQ(Current_Input(), Standard_Input());
+}
+
+TEST_F(Text_Files, A_Failing_Line_End_Leaves_The_File_Open_And_Chained) {
+  Text_File file = Full_Output();
+  file->col = 3;
+  EXPECT_TRUE(Raises([&] { Close(file); }, Device_Error, "a-textio:1194"));
+  EXPECT_NE(file, nullptr);
+  EXPECT_EQ(Open_Files, file);
+}
+
+TEST_F(Text_Files, A_Failing_Platform_Close_Still_Releases_The_File) {
+  Write_Recorder recorder(-1);
+  Text_File file = recorder.Open();
+  Put_Line(file, Indexed("a"));
+  EXPECT_TRUE(Raises([&] { Close(file); }, Device_Error, "s-fileio:272"));
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(Open_Files, Standard_Error());
+}
+
+TEST_F(Text_Files, A_Shared_Stream_Closes_With_The_Last_File_On_It) {
+  Write_Recorder recorder;
+  std::FILE* stream = recorder.Stream("shared");
+  Text_File first = Open_Text_File(stream, File_Mode::Out_File, "shared");
+  Text_File second = Open_Text_File(stream, File_Mode::Out_File, "shared");
+  first->shared_status = second->shared_status = Shared_Status::Yes;
+  Put_Line(first, Indexed("one"));
+  Close(first);
+  EXPECT_EQ(recorder.Closes(), 0);
+  Put_Line(second, Indexed("two"));
+  Close(second);
+  EXPECT_EQ(recorder.Closes(), 1);
+  EXPECT_EQ(recorder.Text(), "one\ntwo\n");
+}
+
+TEST_F(Text_Files, Buffering_Modes_Decide_When_Bytes_Reach_The_Platform) {
+  Write_Recorder recorder;
+  Text_File line_buffered = recorder.Open("line", false);
+  Make_Line_Buffered(line_buffered, 64);
+  Put(line_buffered, Indexed("ab"));
+  EXPECT_TRUE(recorder.Blocks().empty());
+  New_Line(line_buffered);
+  Text_File buffered = recorder.Open("full", false);
+  Make_Buffered(buffered, 64);
+  Put_Line(buffered, Indexed("cd"));
+  Put(buffered, 'e');
+  EXPECT_EQ(recorder.Data(), std::vector<std::string>{"ab\n"});
+  Flush(buffered);
+  EXPECT_EQ(recorder.Data(), (std::vector<std::string>{"ab\n", "cd\ne"}));
+}
+
+TEST_F(Text_Files, Flush_Reports_A_Failing_Platform_Flush) {
+  Text_File file = Open_Text_File(std::fopen("/dev/full", "w"), File_Mode::Out_File, "/dev/full");
+  Put(file, Indexed("buffered"));
+  EXPECT_TRUE(Raises([&] { Flush(file); }, Device_Error, "s-fileio:394"));
+}
+
+TEST_F(Text_Files, Block_Reads_And_Writes) {
+  Temp_File disk("abcde");
+  Text_File file = disk.Open(File_Mode::In_File);
+  char buffer[8];
+  Read_Buf(file, buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_TRUE(Raises([&] { Read_Buf(file, buffer, 3); }, Data_Error, "s-fileio:986"));
+  EXPECT_TRUE(Raises([&] { Read_Buf(file, buffer, 3); }, End_Error, "s-fileio:983"));
+  std::size_t count = 1;
+  Read_Buf(file, buffer, 3, count);
+  EXPECT_EQ(count, 0u);
+
+  Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
+  EXPECT_TRUE(Raises([&] { Read_Buf(folder, buffer, 3); }, Device_Error, "s-fileio:980"));
+  EXPECT_TRUE(Raises([&] { Read_Buf(folder, buffer, 3, count); }, Device_Error, "s-fileio:1001"));
+
+  Text_File full = Full_Output();
+  EXPECT_TRUE(Raises([&] { Write_Buf(full, "abc", 3); }, Device_Error, "s-fileio:1083"));
+  Write_Buf(full, "", 0);  // nothing to write is no failure
+}
+
+// The end of the run, in a child process: Runtime_Final closes every open file, newest first.
+TEST_F(Text_Files, The_End_Of_The_Run_Closes_Every_File_Newest_First) {
+  const Child_Result result = Run_In_Child([] {
+    Write_Recorder recorder;
+    Standard_Output()->stream = recorder.Stream("stdout");
+    Standard_Error()->stream = recorder.Stream("stderr");
+    Put(Indexed("prompt"));
+    Text_File older = recorder.Open("older");
+    Text_File newer = recorder.Open("newer");
+    Put(older, 'o');
+    Put_Line(newer, Indexed("n"));
+    Runtime_Final();
+    std::string log;
+    for (const Write_Recorder::Block& block : recorder.Blocks())
+      log += block.file + ":" + block.data;
+    EXPECT_EQ(write(1, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+    _exit(Current_Output() == nullptr && Current_Input() == nullptr && Open_Files == nullptr ? 0
+                                                                                             : 2);
+  });
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out,
+            "stdout:prompt"
+            "older:o"
+            "newer:n\n"
+            "older:\n"
+            "stdout:\n");
+}
+
+TEST(Text_Files_End_Of_Run, Standard_Files_Get_Their_Final_Line_Feed) {
+  struct Case {
+    const char* mode;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"partial", " prompt\n", ""},
+      {"complete", "done\n", ""},
+      {"stderr", "", "oops\n"},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    const Child_Result result = Run_Program({Test_Program("text_end_of_run"), c.mode});
+    EXPECT_EQ(result.exit_status, 0) << c.mode;
+    EXPECT_EQ(result.out, c.out) << c.mode;
+    EXPECT_EQ(result.err, c.err) << c.mode;
+  }
+}
+
+TEST(Text_Files_End_Of_Run, The_Line_Feed_Comes_Before_The_Report) {
+  const Child_Result result = Run_Program({Test_Program("text_end_of_run"), "raise"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out.rfind("abc\n", 0), 0u) << result.out;  // standard error merged
+  EXPECT_NE(result.out.find("raised ADA.IO_EXCEPTIONS.DATA_ERROR : boom"), std::string::npos)
+      << result.out;
+}
+
+TEST(Text_Files_End_Of_Run, A_Final_Line_Feed_That_Cannot_Be_Written_Is_A_Program_Error) {
+  const Child_Result result = Run_Program({Test_Program("text_end_of_run"), "full"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "abc");
+  EXPECT_NE(result.err.find("raised PROGRAM_ERROR : a-textio:1194"), std::string::npos)
+      << result.err;
+}
+
+TEST(Text_Files_End_Of_Run, Standard_Output_And_Error_Are_Unbuffered) {
+  const Child_Result result = Run_Program({Test_Program("text_end_of_run"), "killed"});
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(result.out, "prompt");
+  EXPECT_EQ(result.err, "warning");
+}
+
+}  // namespace
+}  // namespace zorvel::testing

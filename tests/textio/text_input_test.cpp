@@ -1,0 +1,382 @@
+#include "textio/text_input.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "tests/support/child_process.h"
+#include "tests/textio/text_file_fixture.h"
+#include "textio/text_output.h"
+
+namespace zorvel::testing {
+namespace {
+
+using Text_Input = Text_File_Test;
+
+std::string Shown(int c) {
+  if (c == LF) return "LF";
+  if (c == FF) return "FF";
+  if (c == '\0') return "NUL";
+  return std::string(1, static_cast<char>(c));
+}
+
+std::string Counters_Of(Text_File file) {
+  return "@" + std::to_string(file->page) + "." + std::to_string(file->line) + "." +
+         std::to_string(file->col) + (file->line_end_read_ahead ? "+l" : "") +
+         (file->page_end_read_ahead ? "p" : "");
+}
+
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += c == FF ? std::string("FF") : Shown(c);
+  return shown;
+}
+
+// Runs a script of input operations, one letter each, and returns what each one gave:
+//   c  Get (character)           "c=X"
+//   3  Get of a 3-character string  "str=XYZ"
+//   L  Get_Line into a 5-character item  "line=..."
+//   l  End_Of_Line  "eol=0|1"      p  End_Of_Page  "eop=0|1"      f  End_Of_File  "eof=0|1"
+//   k  Look_Ahead  "ahead=X" or "ahead=eol"
+//   s  Skip_Line  "skip"          D  Skip_Line (2)  "skip2"        P  Skip_Page  "page"
+//   C  Set_Col (3)  "col3"        N  Set_Line (3)  "line3"
+//   #  the counters  "@page.line.col", with "+l" or "+lp" for the terminators read ahead
+// An exception ends the script with "NAME(message)" and the counters.
+std::string Run_Script(Text_File file, std::string_view script) {
+  std::string trace;
+  auto note = [&](const std::string& what) { trace += (trace.empty() ? "" : " ") + what; };
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  const Exception_Occurrence x = Raised_By([&] {
+    for (char step : script) {
+      switch (step) {
+        case 'c':
+          note("c=" + Shown(Get(file)));
+          break;
+        case '3': {
+          char item[3];
+          Get(file, String_Buffer{item, 7, 9});
+          note("str=" + Shown(std::string_view(item, 3)));
+          break;
+        }
+        case 'L': {
+          char item[5];
+          const int64_t last = Get_Line(file, String_Buffer{item, 1, 5});
+          note("line=" + Shown(std::string_view(item, static_cast<std::size_t>(last))));
+          break;
+        }
+        case 'l':
+          note("eol=" + flag(End_Of_Line(file)));
+          break;
+        case 'p':
+          note("eop=" + flag(End_Of_Page(file)));
+          break;
+        case 'f':
+          note("eof=" + flag(End_Of_File(file)));
+          break;
+        case 'k': {
+          char item = 'z';
+          bool end_of_line = false;
+          Look_Ahead(file, item, end_of_line);
+          note(end_of_line ? "ahead=eol" + (item == '\0' ? std::string() : "+" + Shown(item))
+                           : "ahead=" + Shown(item));
+          break;
+        }
+        case 's':
+          Skip_Line(file);
+          note("skip");
+          break;
+        case 'D':
+          Skip_Line(file, 2);
+          note("skip2");
+          break;
+        case 'P':
+          Skip_Page(file);
+          note("page");
+          break;
+        case 'C':
+          Set_Col(file, 3);
+          note("col3");
+          break;
+        case 'N':
+          Set_Line(file, 3);
+          note("line3");
+          break;
+        case '#':
+          note(Counters_Of(file));
+          break;
+      }
+    }
+  });
+  if (x.Id != Null_Id) {
+    note(std::string(Exception_Name_Simple(x)) + "(" + std::string(x.Message()) + ")");
+    note(Counters_Of(file));  // what was taken before the exception stays taken
+  }
+  return trace;
+}
+
+struct Script_Case {
+  const char* bytes;
+  const char* script;
+  const char* on_disk;  // a regular file: FF ends a page
+  const char* on_pipe;  // FF is a character
+};
+
+void Check_Scripts(std::initializer_list<Script_Case> cases) {
+  for (const Script_Case& c : cases) {
+    Temp_File disk(c.bytes);
+    EXPECT_EQ(Run_Script(disk.Open(File_Mode::In_File), c.script), c.on_disk)
+        << Shown(c.bytes) << " " << c.script << " on disk";
+    EXPECT_EQ(Run_Script(Pipe_Input(c.bytes), c.script), c.on_pipe)
+        << Shown(c.bytes) << " " << c.script << " on a pipe";
+  }
+}
+
+TEST_F(Text_Input, Terminators_Read_Ahead_And_Passed) {
+  Check_Scripts({
+      {"ab\n\fc", "ccp#c#",                  //
+       "c=a c=b eop=1 @1.1.3+l c=c @2.1.2",  //
+       "c=a c=b eop=0 @1.1.3 c=FF @1.2.2"},
+      {"ab\n\fc", "ccf#s#c",                       //
+       "c=a c=b eof=0 @1.1.3+lp skip @2.1.1 c=c",  //
+       "c=a c=b eof=0 @1.1.3+l skip @1.2.1 c=FF"},
+      {"a\n", "lcl#f#",                          //
+       "eol=0 c=a eol=1 @1.1.2 eof=1 @1.1.2+l",  //
+       "eol=0 c=a eol=1 @1.1.2 eof=1 @1.1.2+l"},
+      {"a\nb", "cfkc#",                   //
+       "c=a eof=0 ahead=eol c=b @1.2.2",  //
+       "c=a eof=0 ahead=eol c=b @1.2.2"},
+      {"a\n\fbcd", "cf3#",          // a string passes the read-ahead line, not the page
+       "c=a eof=0 str=bcd @1.2.4",  //
+       "c=a eof=0 str=FFbc @1.2.4"},
+      {"a\fb", "cc#",     // Get takes FF anywhere on a regular file as a page end
+       "c=a c=b @2.1.3",  //
+       "c=a c=FF @1.1.3"},
+      {"a\n\f\f", "cf#ff",                 //
+       "c=a eof=0 @1.1.2+lp eof=0 eof=0",  //
+       "c=a eof=0 @1.1.2+l eof=0 eof=0"},
+      {"a\n\f", "cf#p",              // a file ending in LF FF is at its end before the LF
+       "c=a eof=1 @1.1.2+lp eop=1",  //
+       "c=a eof=0 @1.1.2+l eop=0"},
+  });
+}
+
+TEST_F(Text_Input, Lines_Pages_And_Columns) {
+  Check_Scripts({
+      {"abcde\nxy", "L#L#L#L",  //
+       "line=abcde @1.1.6 line= @1.2.1 line=xy @1.3.1 END_ERROR(a-textio:631) @1.3.1",
+       "line=abcde @1.1.6 line= @1.2.1 line=xy @1.3.1 END_ERROR(a-textio:631) @1.3.1"},
+      {"ab\n\fcd\n", "L#L#",             //
+       "line=ab @2.1.1 line=cd @2.2.1",  //
+       "line=ab @1.2.1 line=FFcd @1.3.1"},
+      {"ab\n", "s#",   // the end of a regular file ends the page too
+       "skip @2.1.1",  //
+       "skip @1.2.1"},
+      {"ab\nc", "D#",   //
+       "skip2 @2.1.1",  //
+       "skip2 @1.3.1"},
+      {"ab\n", "D#",                       // the lines skipped before the end stay skipped
+       "END_ERROR(a-textio:1596) @2.1.1",  //
+       "END_ERROR(a-textio:1596) @1.2.1"},
+      {"a\nb\n\fc\n", "P#c",  //
+       "page @2.1.1 c=c",     //
+       "page @2.1.1 END_ERROR(a-textio:409) @2.1.1"},
+      {"a\n\fb", "cfP#c",            //
+       "c=a eof=0 page @2.1.1 c=b",  //
+       "c=a eof=0 page @2.1.1 END_ERROR(a-textio:409) @2.1.1"},
+      {"a\n3", "3",                       //
+       "END_ERROR(a-textio:462) @1.2.2",  //
+       "END_ERROR(a-textio:462) @1.2.2"},
+      {"\nx", "k#c#",                  //
+       "ahead=eol @1.1.1 c=x @1.2.2",  //
+       "ahead=eol @1.1.1 c=x @1.2.2"},
+      {"\fx", "k",   //
+       "ahead=eol",  //
+       "ahead=FF"},
+      {"", "k", "ahead=eol", "ahead=eol"},
+      {"abcd", "C#c",      //
+       "col3 @1.1.3 c=c",  //
+       "col3 @1.1.3 c=c"},
+      {"abcd\n\nxyz", "ccccC#c",           // column 3 of a later line; empty lines are passed
+       "c=a c=b c=c c=d col3 @1.3.3 c=z",  //
+       "c=a c=b c=c c=d col3 @1.3.3 c=z"},
+      {"a\n\fxyz", "cfC#",       //
+       "c=a eof=0 col3 @1.2.3",  //
+       "c=a eof=0 col3 @1.2.3"},
+      {"a\fxyz", "cC#",    //
+       "c=a col3 @2.1.3",  //
+       "c=a col3 @1.1.3"},
+      {"ab", "C", "END_ERROR(a-textio:1394) @1.1.3", "END_ERROR(a-textio:1394) @1.1.3"},
+      {"a\nb\nc\n", "N#c",  //
+       "line3 @1.3.1 c=c",  //
+       "line3 @1.3.1 c=c"},
+  });
+}
+
+TEST_F(Text_Input, Ends_Of_File) {
+  Check_Scripts({
+      {"", "f", "eof=1", "eof=1"},
+      {"", "l", "eol=1", "eol=1"},
+      {"", "p", "eop=1", "eop=0"},
+      {"", "c", "END_ERROR(a-textio:409) @1.1.1", "END_ERROR(a-textio:409) @1.1.1"},
+      {"", "L", "END_ERROR(a-textio:631) @1.1.1", "END_ERROR(a-textio:631) @1.1.1"},
+      {"", "s", "END_ERROR(a-textio:1596) @1.1.1", "END_ERROR(a-textio:1596) @1.1.1"},
+      {"", "P", "END_ERROR(a-textio:1683) @1.1.1", "END_ERROR(a-textio:1683) @1.1.1"},
+  });
+}
+
+TEST_F(Text_Input, Get_Line_With_An_Empty_Item_Reads_Nothing_Even_At_The_End) {
+  Text_File file = Pipe_Input("");
+  char item[1];
+  EXPECT_EQ(Get_Line(file, String_Buffer{item, 10, 9}), 9);
+  Get(file, String_Buffer{item, 1, 0});
+  EXPECT_TRUE(End_Of_File(file));
+  // An empty line into an item that starts at the lowest index.
+  EXPECT_EQ(Get_Line(Pipe_Input("\n"), String_Buffer{item, INT32_MIN, INT32_MIN}),
+            int64_t{INT32_MIN} - 1);
+}
+
+TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
+  const std::string long_line(1200, 'x');
+  const std::string longer_line(3000, 'y');
+  const std::string exact(500, 'e');
+  Temp_File disk("\n" + long_line + "\n" + exact + "\n" + longer_line + "\nlast");
+  Text_File file = disk.Open(File_Mode::In_File);
+  EXPECT_EQ(Get_Line(file), "");
+  EXPECT_EQ(Get_Line(file), long_line);
+  EXPECT_EQ(Get_Line(file), exact);
+  EXPECT_EQ(Get_Line(file), longer_line);
+  EXPECT_EQ(file->line, 5);
+  EXPECT_EQ(file->col, 1);
+  EXPECT_EQ(Get_Line(file), "last");
+  EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631"));
+}
+
+TEST_F(Text_Input, A_Last_Line_Of_Exactly_500_Characters_Meets_The_End_In_The_Second_Read) {
+  Text_File file = Pipe_Input(std::string(500, 'e'));
+  EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631"));
+  EXPECT_EQ(file->col, 501);  // the first read's characters stay taken
+}
+
+TEST_F(Text_Input, Checks_Come_First_With_Their_Messages) {
+  const Text_File closed = nullptr;
+  const Text_File output = Standard_Output();
+  char item[2];
+  bool end_of_line = false;
+  using Operation = std::function<void(Text_File)>;
+  const std::pair<const char*, Operation> operations[] = {
+      {"End_Of_Line", [](Text_File f) { End_Of_Line(f); }},
+      {"End_Of_Page", [](Text_File f) { End_Of_Page(f); }},
+      {"End_Of_File", [](Text_File f) { End_Of_File(f); }},
+      {"Skip_Line", [](Text_File f) { Skip_Line(f); }},
+      {"Skip_Page", [](Text_File f) { Skip_Page(f); }},
+      {"Get", [](Text_File f) { Get(f); }},
+      {"Get string",
+       [&](Text_File f) {
+         Get(f, String_Buffer{item, 1, 2});
+       }},
+      {"Get_Line",
+       [&](Text_File f) {
+         Get_Line(f, String_Buffer{item, 1, 0});
+       }},
+      {"Get_Line function", [](Text_File f) { Get_Line(f); }},
+      {"Look_Ahead", [&](Text_File f) { Look_Ahead(f, item[0], end_of_line); }},
+  };
+  for (const auto& entry : operations) {
+    const Operation& operation = entry.second;
+    EXPECT_TRUE(Raises([&] { operation(closed); }, Status_Error, "s-fileio:174")) << entry.first;
+    EXPECT_TRUE(Raises([&] { operation(output); }, Mode_Error, "s-fileio:176")) << entry.first;
+  }
+  EXPECT_TRUE(
+      Raises([&] { Skip_Line(closed, 0); }, Constraint_Error, "a-textio:1572 explicit raise"));
+  Stream_Element bytes[1];
+  EXPECT_TRUE(Raises([&] { output->Read({bytes, 1, 1}); }, Mode_Error, "a-textio:1215"));
+}
+
+TEST_F(Text_Input, Read_Errors_Are_Device_Errors) {
+  char item[4];
+  bool end_of_line = false;
+  Stream_Element bytes[4];
+  using Operation = std::function<void(Text_File)>;
+  const std::tuple<const char*, Operation, const char*> cases[] = {
+      {"Get", [](Text_File f) { Get(f); }, "a-textio:778"},
+      {"End_Of_File", [](Text_File f) { End_Of_File(f); }, "a-textio:778"},
+      {"Get_Line",
+       [&](Text_File f) {
+         Get_Line(f, String_Buffer{item, 1, 4});
+       },
+       "a-textio:778"},
+      {"Look_Ahead", [&](Text_File f) { Look_Ahead(f, item[0], end_of_line); }, "a-textio:962"},
+      {"Read",
+       [&](Text_File f) {
+         f->Read({bytes, 1, 4});
+       },
+       "a-textio:1273"},
+  };
+  for (const auto& entry : cases) {
+    const Operation& operation = std::get<1>(entry);
+    Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
+    EXPECT_TRUE(Raises([&] { operation(folder); }, Device_Error, std::get<2>(entry)))
+        << std::get<0>(entry);
+  }
+}
+
+TEST_F(Text_Input, Stream_Read_Hands_Out_The_Terminators_Read_Ahead_First) {
+  Temp_File disk("a\n\fbc");
+  Text_File file = disk.Open(File_Mode::In_File);
+  Stream_Element bytes[8] = {};
+  EXPECT_EQ(Get(file), 'a');
+  EXPECT_FALSE(End_Of_File(file));          // LF and FF read ahead
+  EXPECT_EQ(file->Read({bytes, 1, 0}), 0);  // nothing to store: nothing taken
+  EXPECT_TRUE(file->line_end_read_ahead);
+  EXPECT_EQ(file->Read({bytes, 11, 11}), 11);
+  EXPECT_EQ(bytes[0], LF);
+  EXPECT_FALSE(file->line_end_read_ahead || file->page_end_read_ahead);
+  EXPECT_EQ(file->Read({bytes, 21, 28}), 23);  // the FF went back onto the stream
+  EXPECT_EQ(std::string(bytes, bytes + 3), "\fbc");
+  EXPECT_EQ(file->Read({bytes, 21, 28}), 20);
+  EXPECT_EQ(file->col, 2);  // no counter moves
+  EXPECT_EQ(file->line, 1);
+}
+
+TEST_F(Text_Input, Forms_Without_A_File_Use_Current_Input) {
+  Text_File file = Pipe_Input("ab\ncd\nefgh\nij\n\nk\n");
+  Set_Input(file);
+  char item[2];
+  bool end_of_line = false;
+  EXPECT_FALSE(End_Of_Line());
+  EXPECT_EQ(Get(), 'a');
+  Look_Ahead(item[0], end_of_line);
+  EXPECT_EQ(item[0], 'b');
+  Skip_Line();
+  EXPECT_EQ(Get_Line(), "cd");
+  Get(String_Buffer{item, 1, 2});
+  EXPECT_EQ(std::string(item, 2), "ef");
+  EXPECT_EQ(Get_Line(String_Buffer{item, 1, 2}), 2);
+  Skip_Line(2);
+  EXPECT_FALSE(End_Of_Page());
+  EXPECT_FALSE(End_Of_File());
+  Skip_Page();
+  EXPECT_TRUE(End_Of_File());
+  EXPECT_EQ(file->page, 2);
+}
+
+TEST(Text_Input_Standard, Standard_Input_Knows_A_Disk_File_From_A_Pipe) {
+  const std::string input = "3\n\fx\n";
+  Temp_File disk(input);
+  Child_Options from_pipe;
+  from_pipe.input = input;
+  Child_Options from_disk;
+  from_disk.stdin_path = disk.Path();
+  const std::string program = Test_Program("text_input_lines");
+  const Child_Result piped = Run_Program({program}, from_pipe);
+  const Child_Result filed = Run_Program({program}, from_disk);
+  EXPECT_EQ(piped.out, "1.1 [3]\n1.2 [\fx]\n");
+  EXPECT_EQ(filed.out, "1.1 [3]\n2.1 [x]\n");
+  EXPECT_EQ(piped.exit_status, 0);
+  EXPECT_EQ(filed.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace zorvel::testing

@@ -1,0 +1,322 @@
+#include "textio/text_output.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/textio/text_file_fixture.h"
+
+namespace zorvel::testing {
+namespace {
+
+using Text_Output = Text_File_Test;
+
+struct Counters {
+  Count col, line, page;
+  bool operator==(const Counters&) const = default;
+};
+
+Counters Counters_Of(Text_File file) {
+  return {file->col, file->line, file->page};
+}
+
+std::ostream& operator<<(std::ostream& out, const Counters& c) {
+  return out << "col " << c.col << ", line " << c.line << ", page " << c.page;
+}
+
+TEST_F(Text_Output, Put_Breaks_Lines_And_Pages_By_Their_Lengths) {
+  struct Case {
+    Count line_length, page_length;
+    std::string item, bytes;
+    Counters after;
+  };
+  const Case cases[] = {
+      {0, 0, "", "", {1, 1, 1}},
+      {0, 0, "abcdef", "abcdef", {7, 1, 1}},
+      {0, 0, "a\nb\f", "a\nb\f", {5, 1, 1}},  // characters are data
+      {10, 0, "0123456789", "0123456789", {11, 1, 1}},
+      {10, 0, "0123456789X", "0123456789\nX", {2, 2, 1}},
+      {3, 0, "abcdefg", "abc\ndef\ng", {2, 3, 1}},
+      {2, 2, "abcdef", "ab\ncd\n\fef", {3, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Write_Recorder recorder;
+    Text_File file = recorder.Open();
+    Set_Line_Length(file, c.line_length);
+    Set_Page_Length(file, c.page_length);
+    Put(file, Indexed(c.item));
+    EXPECT_EQ(recorder.Text(), c.bytes) << c.item;
+    EXPECT_EQ(Counters_Of(file), c.after) << c.item;
+  }
+}
+
+TEST_F(Text_Output, Put_Of_A_Character_Breaks_The_Line_Before_It) {
+  Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  Set_Line_Length(file, 10);
+  for (char c : std::string("0123456789")) Put(file, c);
+  EXPECT_EQ(Counters_Of(file), (Counters{11, 1, 1}));
+  Put(file, 'x');
+  EXPECT_EQ(recorder.Text(), "0123456789\nx");
+  EXPECT_EQ(Counters_Of(file), (Counters{2, 2, 1}));
+}
+
+TEST_F(Text_Output, New_Line_Ends_A_Page_After_Page_Length_Lines) {
+  struct Case {
+    Count page_length, line, spacing;
+    std::string bytes;
+    Counters after;
+  };
+  const Case cases[] = {
+      {0, 1, 3, "\n\n\n", {1, 4, 1}},
+      {2, 1, 3, "\n\n\f\n", {1, 2, 2}},
+      {1, 1, 2, "\n\f\n\f", {1, 1, 3}},
+      {3, 3, 1, "\n\f", {1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Write_Recorder recorder;
+    Text_File file = recorder.Open();
+    Set_Page_Length(file, c.page_length);
+    file->line = c.line;
+    file->col = 5;
+    New_Line(file, c.spacing);
+    EXPECT_EQ(recorder.Text(), c.bytes) << c.page_length << " " << c.line;
+    EXPECT_EQ(Counters_Of(file), c.after) << c.page_length << " " << c.line;
+  }
+}
+
+TEST_F(Text_Output, New_Page_Writes_Line_Feed_Only_Where_The_Line_Is_Open) {
+  struct Case {
+    Count col, line;
+    std::string bytes;
+  };
+  const Case cases[] = {{1, 1, "\n\f"}, {1, 3, "\f"}, {5, 3, "\n\f"}, {5, 1, "\n\f"}};
+  for (const Case& c : cases) {
+    Write_Recorder recorder;
+    Text_File file = recorder.Open();
+    file->col = c.col;
+    file->line = c.line;
+    New_Page(file);
+    EXPECT_EQ(recorder.Text(), c.bytes) << c.col << " " << c.line;
+    EXPECT_EQ(Counters_Of(file), (Counters{1, 1, 2}));
+  }
+}
+
+TEST_F(Text_Output, Put_Line_Equals_Put_And_New_Line_For_Every_Page_Length) {
+  const std::string items[] = {"", "abc", std::string(512, 'm'), std::string(600, 'l')};
+  for (Count line_length : {0, 7}) {
+    for (Count page_length : {0, 1, 2, 3}) {
+      Write_Recorder by_line, by_parts;
+      Text_File one = by_line.Open(), two = by_parts.Open();
+      for (Text_File file : {one, two}) {
+        Set_Line_Length(file, line_length);
+        Set_Page_Length(file, page_length);
+      }
+      for (int round = 0; round < 2; ++round) {
+        for (const std::string& item : items) {
+          Put_Line(one, Indexed(item));
+          Put(two, Indexed(item));
+          New_Line(two);
+        }
+      }
+      EXPECT_EQ(by_line.Text(), by_parts.Text()) << line_length << " " << page_length;
+      EXPECT_EQ(Counters_Of(one), Counters_Of(two)) << line_length << " " << page_length;
+    }
+  }
+}
+
+TEST_F(Text_Output, Without_A_Line_Length_Strings_Go_Out_As_Single_Blocks) {
+  const std::string long_item(600, 'x');
+  Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  Put(file, Indexed("prompt: "));
+  Put_Line(file, Indexed("short"));
+  Put_Line(file, Indexed(long_item));
+  Set_Page_Length(file, 3);
+  Put_Line(file, Indexed(std::string(512, 'y')));
+  const std::vector<std::string> expected = {
+      "prompt: ",
+      "short\n",
+      std::string(88, 'x'),
+      std::string(512, 'x') + "\n",
+      std::string(512, 'y') + "\n\f",
+  };
+  EXPECT_EQ(recorder.Data(), expected);
+  EXPECT_EQ(Counters_Of(file), (Counters{1, 1, 2}));
+}
+
+TEST_F(Text_Output, Set_Col_And_Set_Line_On_Output) {
+  struct Case {
+    const char* name;
+    Count col, line, line_length, page_length;
+    std::function<void(Text_File)> operation;
+    std::string bytes;
+    Counters after;
+  };
+  const Case cases[] = {
+      {"col back", 8, 1, 0, 0, [](Text_File f) { Set_Col(f, 3); }, "\n  ", {3, 2, 1}},
+      {"col same", 8, 1, 0, 0, [](Text_File f) { Set_Col(f, 8); }, "", {8, 1, 1}},
+      {"col on", 2, 1, 0, 0, [](Text_File f) { Set_Col(f, 5); }, "   ", {5, 1, 1}},
+      {"col at length", 1, 1, 4, 0, [](Text_File f) { Set_Col(f, 4); }, "   ", {4, 1, 1}},
+      {"line back", 1, 5, 0, 0, [](Text_File f) { Set_Line(f, 2); }, "\f\n", {1, 2, 2}},
+      {"line back mid-line", 3, 5, 0, 0, [](Text_File f) { Set_Line(f, 2); }, "\n\f\n", {1, 2, 2}},
+      {"line on", 4, 1, 0, 0, [](Text_File f) { Set_Line(f, 4); }, "\n\n\n", {1, 4, 1}},
+      {"line same", 4, 3, 0, 2, [](Text_File f) { Set_Line(f, 3); }, "", {4, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    Write_Recorder recorder;
+    Text_File file = recorder.Open();
+    file->col = c.col;
+    file->line = c.line;
+    file->line_length = c.line_length;
+    file->page_length = c.page_length;
+    c.operation(file);
+    EXPECT_EQ(recorder.Text(), c.bytes) << c.name;
+    EXPECT_EQ(Counters_Of(file), c.after) << c.name;
+  }
+}
+
+TEST_F(Text_Output, Checks_Come_First_With_Their_Messages) {
+  Write_Recorder recorder;
+  Text_File bounded = recorder.Open();
+  Set_Line_Length(bounded, 10);
+  Set_Page_Length(bounded, 2);
+  const Text_File closed = nullptr;
+  const Text_File input = Standard_Input();
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    Exception_Id id;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Put char closed", [&] { Put(closed, 'a'); }, Status_Error, "s-fileio:187"},
+      {"Put char input", [&] { Put(input, 'a'); }, Mode_Error, "s-fileio:189"},
+      {"Put empty closed", [&] { Put(closed, Indexed("")); }, Status_Error, "s-fileio:187"},
+      {"Put input", [&] { Put(input, Indexed("a")); }, Mode_Error, "s-fileio:189"},
+      {"Put_Line closed", [&] { Put_Line(closed, Indexed("a")); }, Status_Error, "s-fileio:187"},
+      {"Put_Line input", [&] { Put_Line(input, Indexed("a")); }, Mode_Error, "s-fileio:189"},
+      {"New_Line closed", [&] { New_Line(closed); }, Status_Error, "s-fileio:187"},
+      {"New_Line input", [&] { New_Line(input); }, Mode_Error, "s-fileio:189"},
+      {"New_Line 0", [&] { New_Line(closed, 0); }, Constraint_Error, "a-textio:901 explicit raise"},
+      {"New_Line -1", [&] { New_Line(closed, -1); }, Constraint_Error,
+       "a-textio:901 explicit raise"},
+      {"New_Page input", [&] { New_Page(input); }, Mode_Error, "s-fileio:189"},
+      {"Set_Col 0", [&] { Set_Col(closed, 0); }, Constraint_Error, "a-textio:1339 explicit raise"},
+      {"Set_Col closed", [&] { Set_Col(closed, 1); }, Status_Error, "s-fileio:163"},
+      {"Set_Col past length", [&] { Set_Col(bounded, 11); }, Layout_Error, "a-textio:1352"},
+      {"Set_Line 0", [&] { Set_Line(closed, 0); }, Constraint_Error,
+       "a-textio:1466 explicit raise"},
+      {"Set_Line closed", [&] { Set_Line(closed, 1); }, Status_Error, "s-fileio:163"},
+      {"Set_Line past length", [&] { Set_Line(bounded, 3); }, Layout_Error, "a-textio:1477"},
+      {"Set_Line_Length -1", [&] { Set_Line_Length(closed, -1); }, Constraint_Error,
+       "a-textio:1511 explicit raise"},
+      {"Set_Line_Length input", [&] { Set_Line_Length(input, 1); }, Mode_Error, "s-fileio:189"},
+      {"Set_Page_Length -1", [&] { Set_Page_Length(closed, -1); }, Constraint_Error,
+       "a-textio:1544 explicit raise"},
+      {"Set_Page_Length closed", [&] { Set_Page_Length(closed, 1); }, Status_Error, "s-fileio:187"},
+      {"Line_Length input", [&] { Line_Length(input); }, Mode_Error, "s-fileio:189"},
+      {"Page_Length closed", [&] { Page_Length(closed); }, Status_Error, "s-fileio:187"},
+      {"Col closed", [&] { Col(closed); }, Status_Error, "s-fileio:163"},
+      {"Line closed", [&] { Line(closed); }, Status_Error, "s-fileio:163"},
+      {"Page closed", [&] { Page(closed); }, Status_Error, "s-fileio:163"},
+      {"Write input", [&] { input->Write(Stream_Element_Ref{}); }, Mode_Error, "a-textio:1835"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Raises(c.operation, c.id, c.message)) << c.name;
+  EXPECT_TRUE(recorder.Blocks().empty());
+  EXPECT_EQ(Col(input), input->col);
+  EXPECT_EQ(Line_Length(bounded), 10);
+  EXPECT_EQ(Page_Length(bounded), 2);
+}
+
+TEST_F(Text_Output, Write_Failures_Count_Nothing_That_Was_Not_Written) {
+  Text_File file = Full_Output();
+  file->col = 4;
+  file->line = 2;
+  const Counters before = Counters_Of(file);
+  const Stream_Element bytes[] = {'a', '\n'};
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Put char", [&] { Put(file, 'a'); }, "a-textio:1052"},
+      {"Put char, current output", [&] { Put('a'); }, "a-textio:1069"},
+      {"Put", [&] { Put(file, Indexed("abc")); }, "s-fileio:1083"},
+      {"Put_Line", [&] { Put_Line(file, Indexed("abc")); }, "s-fileio:1083"},
+      {"New_Line", [&] { New_Line(file); }, "a-textio:1194"},
+      {"New_Page", [&] { New_Page(file); }, "a-textio:1194"},
+      {"Putc", [&] { Putc('a', file); }, "a-textio:1194"},
+      {"Write",
+       [&] {
+         file->Write({bytes, 1, 2});
+       },
+       "a-textio:1860"},
+  };
+  Set_Output(file);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Raises(c.operation, Device_Error, c.message)) << c.name;
+    EXPECT_EQ(Counters_Of(file), before) << c.name;
+  }
+}
+
+TEST_F(Text_Output, Put_Line_Counts_The_Head_It_Wrote_When_The_Tail_Fails) {
+  Write_Recorder recorder;
+  recorder.Refuse_Writes_After(1);
+  Text_File file = recorder.Open();
+  EXPECT_TRUE(Raises([&] { Put_Line(file, Indexed(std::string(600, 'x'))); }, Device_Error,
+                     "s-fileio:1083"));
+  EXPECT_EQ(recorder.Data(), std::vector<std::string>{std::string(88, 'x')});
+  EXPECT_EQ(Counters_Of(file), (Counters{89, 1, 1}));
+}
+
+TEST_F(Text_Output, Stream_Write_Passes_Bytes_Unchanged_And_Counts_Nothing) {
+  Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  Put(file, 'a');
+  const Stream_Element bytes[] = {'\n', 0, '\f', 0xff};
+  file->Write({bytes, 5, 8});
+  EXPECT_EQ(recorder.Text(), std::string("a\n\0\f\xff", 5));
+  EXPECT_EQ(Counters_Of(file), (Counters{2, 1, 1}));
+  EXPECT_EQ(Putc(0xff, file), 0xff);
+}
+
+TEST_F(Text_Output, Counters_Stop_At_The_Largest_Count) {
+  Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  file->col = Count_Last - 2;
+  Put(file, Indexed("abcde"));
+  EXPECT_EQ(file->col, Count_Last);
+  Put(file, 'f');
+  EXPECT_EQ(file->col, Count_Last);
+  file->line = Count_Last;
+  file->page = Count_Last;
+  New_Line(file);
+  New_Page(file);
+  Put_Line(file, Indexed("g"));
+  EXPECT_EQ(file->page, Count_Last);
+}
+
+TEST_F(Text_Output, Forms_Without_A_File_Use_Current_Output) {
+  Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  Set_Output(file);
+  Set_Line_Length(4);
+  Set_Page_Length(2);
+  Put(Indexed("abcde"));
+  Put('f');
+  Put_Line(Indexed("g"));
+  New_Line(1);
+  Set_Col(3);
+  New_Page();
+  Set_Line(2);
+  EXPECT_EQ(recorder.Text(), "abcd\nefg\n\f\n  \n\f\n");
+  EXPECT_EQ(Line_Length(), 4);
+  EXPECT_EQ(Page_Length(), 2);
+  EXPECT_EQ((Counters{Col(), Line(), Page()}), (Counters{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace zorvel::testing
