@@ -2,9 +2,9 @@
 // nothing handles, a signal raised by hand, or "recover", in which handlers catch faults one
 // after another and the program goes on.
 //
-// Each fault is an instruction in inline assembly, in a function that is only ever called
-// through a pointer: the compiler can neither remove the fault nor assume that the call cannot
-// throw.
+// Each fault is an instruction in inline assembly (or the end of the stack, or the C library's
+// own access), in a function that is only ever called through a pointer: the compiler can
+// neither remove the fault nor assume that the call cannot throw.
 #include <fcntl.h>
 #include <fenv.h>
 #include <signal.h>
@@ -224,7 +224,8 @@ void Catch(void (*fault)(), Exception_Id expected) {
     std::puts("not raised");
   } catch (const Propagation& raised) {
     if (!Handles(raised, {expected})) throw;
-    std::printf("caught %s : %s%s\n", Exception_Name(Current_Occurrence()).data(),
+    const std::string_view name = Exception_Name(Current_Occurrence());
+    std::printf("caught %.*s : %s%s\n", static_cast<int>(name.size()), name.data(),
                 Exception_Message(Current_Occurrence()).c_str(),
                 Frame_Left ? "" : " (frame not left)");
   }
