@@ -8,9 +8,9 @@
 // too (to Storage_Error).
 //
 // What catches a fault: a handler in a function that called the faulting one, through calls that
-// may throw. The faulting function's own handlers and destructors are not run, and a frame on
-// the way that the compiler believed could not throw there (a call of a noexcept function such
-// as the C library's, from a frame with destructors) ends the propagation in std::terminate.
+// may throw. The faulting function's own handlers and destructors are not run. A frame on the
+// way whose call the compiler took for one that cannot throw (a noexcept function, the C
+// library's) may end propagation in std::terminate, whose handler makes the same report.
 #pragma once
 
 namespace zorvel {
