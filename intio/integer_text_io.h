@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
+#include "exceptions/occurrences.h"
+#include "intio/integer_input.h"
 #include "intio/integer_output.h"
 #include "runtime/indexed_string.h"
 #include "textio/text_files.h"
@@ -27,6 +30,34 @@ struct Integer_IO {
   static inline Field Default_Width = std::numeric_limits<Num>::digits10 + 2;
   static inline Number_Base Default_Base = 10;
 
+  // One integer from File (see Get_Int). A malformed literal, or one outside Num, raises
+  // Data_Error "a-tiinio:69 instantiated at a-inteio:18"; the other exceptions of the worker
+  // pass unchanged.
+  static Num Get(Text_File file, Field width = 0) {
+    Check_Width(width);
+    return Converted([&] { return Get_Worker(file, width); },
+                     "a-tiinio:69 instantiated at a-inteio:18");
+  }
+  // The same from Current_Input, with the message "a-tiinio:89 instantiated at a-inteio:18".
+  static Num Get(Field width = 0) {
+    Check_Width(width);
+    return Converted([&] { return Get_Worker(Current_Input(), width); },
+                     "a-tiinio:89 instantiated at a-inteio:18");
+  }
+  // The literal at the start of From after blanks; Last is set to the index of its last
+  // character. Data_Error "a-tiinau:127" for a malformed or unrepresentable literal, "a-tiinio:110
+  // instantiated at a-inteio:18" for one outside Num; End_Error "a-tigeau:452" for a blank From.
+  static Num Get(String_Ref from, int32_t& last) {
+    return Converted(
+        [&] {
+          if constexpr (Need_LLI)
+            return Gets_LLI(from, last);
+          else
+            return Gets_Int(from, last);
+        },
+        "a-tiinio:110 instantiated at a-inteio:18");
+  }
+
   // Item right-justified in Width: decimal for base 10, based ("16#FF#") otherwise; moved to a
   // new line first when File has a line length and the item would not end on this line.
   static void Put(Text_File file, Num item, Field width = Default_Width,
@@ -46,6 +77,35 @@ struct Integer_IO {
       Puts_LLI(to, item, base);
     else
       Puts_Int(to, item, base);
+  }
+
+ private:
+  static auto Get_Worker(Text_File file, Field width) {
+    if constexpr (Need_LLI)
+      return Get_LLI(file, width);
+    else
+      return Get_Int(file, width);
+  }
+
+  // A width outside Field is refused at the call, before anything is read.
+  static void Check_Width(Field width) {
+    if (width < 0 || width > generic_aux::Buffer_Last)
+      Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinio", 0);
+  }
+
+  // The worker's value as Num; a Constraint_Error of the worker, or a value outside Num,
+  // becomes Data_Error with Message.
+  template <class Worker>
+  static Num Converted(Worker worker, const char* message) {
+    try {
+      const auto value = worker();
+      if (!std::in_range<Num>(value))
+        Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinio", 0);
+      return static_cast<Num>(value);
+    } catch (const Propagation& raised) {
+      if (!Handles(raised, {Constraint_Error})) throw;
+      Raise_Exception_Always(Data_Error, message);
+    }
   }
 };
 

@@ -245,7 +245,7 @@ void Expect_Value(Result (*conversion)(String_Ref), const Literal& literal) {
 
 constexpr int Rounds = 20000;
 
-TEST(Scanners_Property, GeneratedLiteralsAgreeWithWideArithmetic) {
+TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
   Literal_Generator generator;
   const std::string followers[] = {"", " ", ",", "x", ")"};
   for (int round = 0; round < Rounds; ++round) {
@@ -263,7 +263,7 @@ TEST(Scanners_Property, GeneratedLiteralsAgreeWithWideArithmetic) {
   }
 }
 
-TEST(Scanners_Property, MalformedLiteralsRaise) {
+TEST(Scanners_Property, Malformed_Literals_Raise) {
   Literal_Generator generator;
   for (int round = 0; round < Rounds; ++round) {
     const std::string text = generator.Malformed(generator.Next().parts).Text();

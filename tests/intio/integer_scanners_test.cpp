@@ -64,7 +64,7 @@ void Expect_Scans(Scanner<Result> scanner, std::initializer_list<Scan_Case> case
   }
 }
 
-TEST(Scan_Integer, DecimalSignsAndUnderscores) {
+TEST(Scan_Integer, Decimal_Signs_And_Underscores) {
   Expect_Scans<int32_t>(Scan_Integer, {
                                           {"42", "42", 3},
                                           {"   42", "42", 6},
@@ -80,7 +80,7 @@ TEST(Scan_Integer, DecimalSignsAndUnderscores) {
                                       });
 }
 
-TEST(Scan_Integer, BasedLiterals) {
+TEST(Scan_Integer, Based_Literals) {
   Expect_Scans<int32_t>(Scan_Integer, {
                                           {"16#FF#", "255", 7},
                                           {"16:ff:", "255", 7},
@@ -98,7 +98,7 @@ TEST(Scan_Integer, BasedLiterals) {
 
 // A character that can be no extended digit abandons the based part: the numeral is the value
 // and the cursor stays on the delimiter.
-TEST(Scan_Integer, AbandonedBasedPart) {
+TEST(Scan_Integer, Abandoned_Based_Part) {
   Expect_Scans<int32_t>(Scan_Integer, {
                                           {"16#FF:", "16", 3},
                                           {"16# ", "16", 3},
@@ -111,7 +111,7 @@ TEST(Scan_Integer, AbandonedBasedPart) {
 
 // A bad base or digit is flagged and reported after the literal, also when the based part is
 // then abandoned.
-TEST(Scan_Integer, BadBaseAndDigits) {
+TEST(Scan_Integer, Bad_Base_And_Digits) {
   Expect_Scans<int32_t>(Scan_Integer, {
                                           {"17#1#", "s-valuns:259 explicit raise", 6},
                                           {"1#1#", "s-valuns:259 explicit raise", 5},
@@ -145,7 +145,7 @@ TEST(Scan_Integer, Exponents) {
                                       });
 }
 
-TEST(Scan_Integer, RangeLimits) {
+TEST(Scan_Integer, Range_Limits) {
   Expect_Scans<int32_t>(Scan_Integer, {
                                           {"2147483647", "2147483647", 11},
                                           {"-2147483648", "-2147483648", 12},
@@ -162,7 +162,7 @@ TEST(Scan_Integer, RangeLimits) {
                                       });
 }
 
-TEST(Scan_Integer, NothingToScan) {
+TEST(Scan_Integer, Nothing_To_Scan) {
   Expect_Scans<int32_t>(Scan_Integer, {
                                           {"", "s-valuti:224 explicit raise", 1},
                                           {"   ", "s-valuti:234 explicit raise", 4},
@@ -177,7 +177,7 @@ TEST(Scan_Integer, NothingToScan) {
                                       });
 }
 
-TEST(Scan_Unsigned, PlusSignOnly) {
+TEST(Scan_Unsigned, Plus_Sign_Only) {
   Expect_Scans<uint32_t>(Scan_Unsigned, {
                                             {"4294967295", "4294967295", 11},
                                             {" +7", "7", 4},
@@ -189,7 +189,7 @@ TEST(Scan_Unsigned, PlusSignOnly) {
                                         });
 }
 
-TEST(Scan_Long_Long_Integer, RangeLimits) {
+TEST(Scan_Long_Long_Integer, Range_Limits) {
   Expect_Scans<int64_t>(Scan_Long_Long_Integer,
                         {
                             {"-9223372036854775808", "-9223372036854775808", 21},
@@ -205,7 +205,7 @@ TEST(Scan_Long_Long_Integer, RangeLimits) {
                         });
 }
 
-TEST(Scan_Long_Long_Unsigned, RangeLimits) {
+TEST(Scan_Long_Long_Unsigned, Range_Limits) {
   Expect_Scans<uint64_t>(Scan_Long_Long_Unsigned,
                          {
                              {"18446744073709551615", "18446744073709551615", 21},
@@ -217,13 +217,13 @@ TEST(Scan_Long_Long_Unsigned, RangeLimits) {
                          });
 }
 
-TEST(Scan_Raw_Unsigned, StartsOnADigit) {
+TEST(Scan_Raw_Unsigned, Starts_On_A_Digit) {
   Expect_Scans<uint32_t>(Scan_Raw_Unsigned, {{"42 ", "42", 3}, {"8#17#", "15", 6}});
   Expect_Scans<uint64_t>(Scan_Raw_Long_Long_Unsigned, {{"42 ", "42", 3}});
 }
 
 // The scanners read only Cursor .. Limit, whatever the string's own bounds are.
-TEST(Scan_Integer, ReadsOnlyFromCursorToLimit) {
+TEST(Scan_Integer, Reads_Only_From_Cursor_To_Limit) {
   const String_Ref source = Indexed("-9942_17", -3);  // indexed -3 .. 4
   int64_t cursor = 0;
   EXPECT_EQ(Scan_Integer(source, cursor, 1), 42);
@@ -235,7 +235,7 @@ TEST(Scan_Integer, ReadsOnlyFromCursorToLimit) {
 }
 
 // A literal that ends at the greatest index leaves the cursor one past it.
-TEST(Scan_Integer, IndexesAtTheLimitsOfTheirType) {
+TEST(Scan_Integer, Indexes_At_The_Limits_Of_Their_Type) {
   constexpr int32_t max = std::numeric_limits<int32_t>::max();
   const String_Ref high = Indexed(" 42", max - 2);
   int64_t cursor = high.First();
@@ -249,7 +249,7 @@ TEST(Scan_Integer, IndexesAtTheLimitsOfTheirType) {
   EXPECT_STREQ(text, " A");
 }
 
-TEST(Scan_Sign, SignAndStart) {
+TEST(Scan_Sign, Sign_And_Start) {
   const String_Ref source = Indexed("  -5");
   int64_t cursor = 1;
   const Sign sign = Scan_Sign(source, cursor, 4);
@@ -262,7 +262,7 @@ TEST(Scan_Sign, SignAndStart) {
   EXPECT_EQ(cursor, 3) << "a minus stays for the caller";
 }
 
-TEST(Scan_Exponent, OnlyAWellFormedExponentMoves) {
+TEST(Scan_Exponent, Only_A_Well_Formed_Exponent_Moves) {
   struct Case {
     std::string_view text;
     bool allow_minus;
@@ -286,7 +286,7 @@ TEST(Scan_Exponent, OnlyAWellFormedExponentMoves) {
   }
 }
 
-TEST(Value_Integer, WholeStringIsOneLiteral) {
+TEST(Value_Integer, Whole_String_Is_One_Literal) {
   struct Case {
     std::string_view text;
     std::string_view result;
@@ -308,7 +308,7 @@ TEST(Value_Integer, WholeStringIsOneLiteral) {
   EXPECT_EQ(Value(Value_Long_Long_Integer, "-2#1#E63 "), "-9223372036854775808");
 }
 
-TEST(Normalize_String, TrimsAndUpperCases) {
+TEST(Normalize_String, Trims_And_Upper_Cases) {
   std::string text = "  ab\xe0\xf7\xfe\xff z  ";
   const Span span =
       Normalize_String(String_Buffer(text.data(), 1, static_cast<int32_t>(text.size())));
