@@ -30,7 +30,7 @@ TEST(Console_Input, Flush_Hook_Chooses_Its_Variant_At_The_First_Key_From_A_Termi
   Pseudo_Terminal tty;
   std::FILE* input = tty.Input();
   tty.Type("a");
-  EXPECT_EQ(tty.Echoed(), "a");  // the terminal holds it
+  EXPECT_EQ(tty.Echoed(1), "a");  // the terminal holds it
   const Immediate_Char key = getc_immediate_nowait(input);
   std::fclose(input);
   EXPECT_TRUE(key.available);

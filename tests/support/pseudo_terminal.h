@@ -76,11 +76,12 @@ class Pseudo_Terminal {
     return std::thread([this, keys] { Type_When_Unechoed(keys); });
   }
 
-  // What the terminal sent back to the keyboard side within Wait_Ms: the echo of typed keys.
-  std::string Echoed(int wait_ms = 200) const {
+  // What the terminal sent back to the keyboard side, the echo of typed keys: at least
+  // At_Least bytes if they come within some ten seconds, and whatever follows within 200 ms.
+  std::string Echoed(std::size_t at_least = 0) const {
     std::string echoed;
     pollfd ready = {keyboard_, POLLIN, 0};
-    while (poll(&ready, 1, wait_ms) == 1) {
+    while (poll(&ready, 1, echoed.size() < at_least ? 10000 : 200) == 1) {
       char buffer[64];
       const ssize_t n = read(keyboard_, buffer, sizeof buffer);
       if (n <= 0) break;

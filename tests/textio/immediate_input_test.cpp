@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <tuple>
 
 #include "tests/support/pseudo_terminal.h"
 #include "tests/textio/text_file_fixture.h"
@@ -41,7 +40,7 @@ TEST_F(Immediate_Input, A_Key_Comes_Without_Enter_And_Without_Echo) {
   EXPECT_EQ(file->line, 1);
   EXPECT_TRUE(tty.Unchanged());
   tty.Type("x");  // the settings are back: the terminal echoes again
-  EXPECT_EQ(tty.Echoed(), "x");
+  EXPECT_EQ(tty.Echoed(1), "x");
 }
 
 TEST_F(Immediate_Input, Ctrl_D_Ends_The_File_And_The_Terminal_Comes_Back_As_It_Was) {
@@ -68,7 +67,7 @@ TEST_F(Immediate_Input, Polling_Returns_At_Once_With_Or_Without_A_Key) {
   EXPECT_EQ(item, '\0');
   EXPECT_TRUE(tty.Unchanged());
   tty.Type("q");
-  EXPECT_EQ(tty.Echoed(), "q");  // typed while no read was under way; now the terminal holds it
+  EXPECT_EQ(tty.Echoed(1), "q");  // typed while no read was under way; now the terminal holds it
   Get_Immediate(file, item, available);
   EXPECT_TRUE(available);
   EXPECT_EQ(item, 'q');
@@ -159,7 +158,13 @@ TEST_F(Immediate_Input, Checks_And_Read_Errors_Raise_With_Each_Forms_Message) {
   const Operation waiting = [](Text_File f) { Get_Immediate(f); };
   const Operation polling = [&](Text_File f) { Get_Immediate(f, item, available); };
   Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
-  const std::tuple<Operation, Text_File, Exception_Id, const char*> cases[] = {
+  struct Case {
+    Operation operation;
+    Text_File file;
+    Exception_Id id;
+    const char* message;
+  };
+  const Case cases[] = {
       {waiting, nullptr, Status_Error, "s-fileio:174"},
       {polling, nullptr, Status_Error, "s-fileio:174"},
       {waiting, Standard_Output(), Mode_Error, "s-fileio:176"},
@@ -167,8 +172,8 @@ TEST_F(Immediate_Input, Checks_And_Read_Errors_Raise_With_Each_Forms_Message) {
       {waiting, folder, Device_Error, "a-textio:516"},  // reading a folder fails
       {polling, folder, Device_Error, "a-textio:567"},
   };
-  for (const auto& [operation, file, id, message] : cases)
-    EXPECT_TRUE(Raises([&] { operation(file); }, id, message)) << message;
+  for (const Case& c : cases)
+    EXPECT_TRUE(Raises([&] { c.operation(c.file); }, c.id, c.message)) << c.message;
 }
 
 TEST_F(Immediate_Input, Forms_Without_A_File_Use_Current_Input) {
