@@ -1,6 +1,8 @@
 # Front door: configure, build and run with one command each.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -27,8 +29,25 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# Builds the libFuzzer targets with clang under ASan and UBSan and runs each one for
+# FUZZ_SECONDS, growing a corpus in $(FUZZ_BUILD)/corpus from the seeds in fuzz/corpus (and
+# with the dictionary fuzz/NAME.dict where there is one).
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZORVEL_FUZZ=ON -DZORVEL_SANITIZE=ON -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	for source in fuzz/*_fuzz.cpp; do \
+	  name=$$(basename $$source .cpp); \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  ./$(FUZZ_BUILD)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/$$name- \
+	    $$(ls fuzz/$$name.dict 2>/dev/null | sed 's/^/-dict=/') \
+	    $(FUZZ_BUILD)/corpus/$$name $$(ls -d fuzz/corpus/$$name 2>/dev/null) || exit 1; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -8,7 +8,6 @@
 #include "exceptions/fault_mapping.h"
 #include "exceptions/identities.h"
 #include "exceptions/last_chance.h"
-#include "exceptions/occurrences.h"
 #include "runtime/heap.h"
 #include "textio/file_control.h"
 #include "textio/text_files.h"
@@ -76,9 +75,8 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)()) 
     Break_Start();
     main_procedure();
     Runtime_Final();
-  } catch (const Propagation&) {
-    Notify_Unhandled_Exception();
-    Unhandled_Exception_Terminate();
+  } catch (...) {
+    Report_Unhandled_Exception();
   }
   Finalize_Platform();
   return Exit_Status;
@@ -87,6 +85,7 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)()) 
 void Initialize_Platform() {
   Init_Float();
   Install_Fault_Handler();
+  Install_Terminate_Handler();
 }
 
 void Runtime_Init() {

@@ -41,7 +41,8 @@ extern char** Saved_Envp;
 // nothing handles ends the process in the last-chance handler with status 1 instead.
 int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)());
 
-// Resets the floating-point unit and installs the fault handler, before any module exists.
+// Resets the floating-point unit and installs the fault handler and the terminate handler,
+// before any module exists.
 void Initialize_Platform();
 // Sets the configuration, then initialises the modules in order.
 void Runtime_Init();

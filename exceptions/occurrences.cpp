@@ -5,7 +5,6 @@
 #include <new>
 
 #include "driver/hooks.h"
-#include "driver/startup.h"
 #include "exceptions/last_chance.h"
 #include "exceptions/traceback.h"
 #include "runtime/heap.h"
@@ -73,8 +72,11 @@ const Check_Entry& Check_Of(Check_Code code) {
   return Check_Table[static_cast<int>(code)];
 }
 
+// The raise code is marked ZORVEL_RAISE_CODE, which keeps it out of tracebacks.
+
 // A new propagation state from the heap, or null when the heap refuses it. The refusal raises
 // Storage_Error, whose own preparation must not ask the heap again.
+ZORVEL_RAISE_CODE
 Propagation_State* New_State() {
   static bool allocating = false;
   if (allocating) return nullptr;
@@ -86,6 +88,7 @@ Propagation_State* New_State() {
 }
 
 // Step 1 of every raise: a propagation or handler in progress is saved with the new state.
+ZORVEL_RAISE_CODE
 void Prepare_For_Propagation(Exception_Occurrence& target) {
   Propagation_State* state = New_State();
   if (state != nullptr && target.Private_Data != nullptr) {
@@ -96,6 +99,7 @@ void Prepare_For_Propagation(Exception_Occurrence& target) {
 }
 
 // Steps 1 and 2 of a raise, with the message left to the caller.
+ZORVEL_RAISE_CODE
 Exception_Occurrence& Begin_Raise(Exception_Id e) {
   Exception_Occurrence& x = Current_Occurrence();
   Prepare_For_Propagation(x);
@@ -107,18 +111,21 @@ Exception_Occurrence& Begin_Raise(Exception_Id e) {
   return x;
 }
 
+ZORVEL_RAISE_CODE
 [[noreturn]] void Propagate() {
   Exception_Occurrence& x = Current_Occurrence();
-  if (Exception_Tracebacks != 0 && x.Num_Tracebacks == 0) Call_Chain(x);
+  Call_Chain(x);
   throw Propagation(x.Id, x.Private_Data);
 }
 
+ZORVEL_RAISE_CODE
 void Set_Message(Exception_Occurrence& x, std::string_view message) {
   const auto length = std::min<std::size_t>(message.size(), Max_Message_Length);
   std::memmove(x.Msg.data(), message.data(), length);  // the text may lie in x.Msg itself
   x.Msg_Length = static_cast<int32_t>(length);
 }
 
+ZORVEL_RAISE_CODE
 [[noreturn]] void Raise_With_Message(Exception_Id e, std::string_view message, bool defer) {
   // The message may lie in Current_Occurrence, which the preparation copies but never changes.
   Exception_Occurrence& x = Begin_Raise(e);
@@ -127,6 +134,7 @@ void Set_Message(Exception_Occurrence& x, std::string_view message) {
   Propagate();
 }
 
+ZORVEL_RAISE_CODE
 [[noreturn]] void Reraise_Copy(const Exception_Occurrence& source, bool defer) {
   Exception_Occurrence& x = Current_Occurrence();
   Prepare_For_Propagation(x);
@@ -169,18 +177,22 @@ const char* Check_Words(Check_Code code) {
 
 // ---------------------------------------------------------------------------------------------
 
+ZORVEL_RAISE_CODE
 void Raise_Exception(Exception_Id e, std::string_view message) {
   if (e != Null_Id) Raise_Exception_Always(e, message);
 }
 
+ZORVEL_RAISE_CODE
 void Raise_Exception_Always(Exception_Id e, std::string_view message) {
   Raise_With_Message(e, message, true);
 }
 
+ZORVEL_RAISE_CODE
 void Raise_Exception_No_Defer(Exception_Id e, std::string_view message) {
   Raise_With_Message(e, message, false);
 }
 
+ZORVEL_RAISE_CODE
 void Raise_With_Msg(Exception_Id e) {
   Begin_Raise(e);
   Soft_Links.Abort_Defer();
@@ -211,6 +223,7 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
   return length;
 }
 
+ZORVEL_RAISE_CODE
 void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
                                  const char* words) {
   std::array<char, Max_Message_Length> message;
@@ -218,50 +231,62 @@ void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
   Raise_Exception_Always(e, {message.data(), static_cast<std::size_t>(length)});
 }
 
+ZORVEL_RAISE_CODE
 void Raise_Constraint_Error(const char* file, int32_t line) {
   Raise_With_Location_And_Msg(Constraint_Error, file, line, nullptr);
 }
+ZORVEL_RAISE_CODE
 void Raise_Constraint_Error_Msg(const char* file, int32_t line, const char* words) {
   Raise_With_Location_And_Msg(Constraint_Error, file, line, words);
 }
+ZORVEL_RAISE_CODE
 void Raise_Program_Error(const char* file, int32_t line) {
   Raise_With_Location_And_Msg(Program_Error, file, line, nullptr);
 }
+ZORVEL_RAISE_CODE
 void Raise_Program_Error_Msg(const char* file, int32_t line, const char* words) {
   Raise_With_Location_And_Msg(Program_Error, file, line, words);
 }
+ZORVEL_RAISE_CODE
 void Raise_Storage_Error(const char* file, int32_t line) {
   Raise_With_Location_And_Msg(Storage_Error, file, line, nullptr);
 }
+ZORVEL_RAISE_CODE
 void Raise_Storage_Error_Msg(const char* file, int32_t line, const char* words) {
   Raise_With_Location_And_Msg(Storage_Error, file, line, words);
 }
 
+ZORVEL_RAISE_CODE
 void Raise_Check_Failure(Check_Code code, const char* file, int32_t line) {
   const Check_Entry& check = Check_Of(code);
   Raise_With_Location_And_Msg(check.exception, file, line, check.words);
 }
 
+ZORVEL_RAISE_CODE
 void Raise_From_Signal_Handler(Exception_Id e, const char* text) {
   Raise_With_Location_And_Msg(e, text, 0, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
 
+ZORVEL_RAISE_CODE
 void Reraise() {
   Prepare_For_Propagation(Current_Occurrence());
   Soft_Links.Abort_Defer();
   Propagate();
 }
 
+ZORVEL_RAISE_CODE
 void Reraise_Occurrence(const Exception_Occurrence& x) {
   if (x.Id != Null_Id) Reraise_Copy(x, true);
 }
 
+ZORVEL_RAISE_CODE
 void Reraise_Occurrence_Always(const Exception_Occurrence& x) {
   Reraise_Copy(x, true);
 }
 
+ZORVEL_RAISE_CODE
 void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x) {
   Reraise_Copy(x, false);
 }
@@ -332,15 +357,18 @@ Exception_Id Exception_Identity(const Exception_Occurrence& x) {
   return x.Id;
 }
 
+ZORVEL_RAISE_CODE
 std::string_view Exception_Name(Exception_Id id) {
   if (id == Null_Id) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-except", 697);
   return Full_Name_Of(id);
 }
 
+ZORVEL_RAISE_CODE
 std::string_view Exception_Name(const Exception_Occurrence& x) {
   return Exception_Name(x.Id);
 }
 
+ZORVEL_RAISE_CODE
 std::string_view Exception_Name_Simple(const Exception_Occurrence& x) {
   const std::string_view name = Exception_Name(x);
   std::size_t position = name.size();  // counted from 1; the last character is never the cut
@@ -348,6 +376,7 @@ std::string_view Exception_Name_Simple(const Exception_Occurrence& x) {
   return position == 0 ? name : name.substr(position - 1);
 }
 
+ZORVEL_RAISE_CODE
 std::string Exception_Message(const Exception_Occurrence& x) {
   if (x.Id == Null_Id) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-except", 684);
   return std::string(x.Message());
@@ -364,15 +393,19 @@ Wide Widen(std::string_view name) {
 }
 }  // namespace
 
+ZORVEL_RAISE_CODE
 std::u16string Wide_Exception_Name(Exception_Id id) {
   return Widen<std::u16string>(Exception_Name(id));
 }
+ZORVEL_RAISE_CODE
 std::u16string Wide_Exception_Name(const Exception_Occurrence& x) {
   return Wide_Exception_Name(x.Id);
 }
+ZORVEL_RAISE_CODE
 std::u32string Wide_Wide_Exception_Name(Exception_Id id) {
   return Widen<std::u32string>(Exception_Name(id));
 }
+ZORVEL_RAISE_CODE
 std::u32string Wide_Wide_Exception_Name(const Exception_Occurrence& x) {
   return Wide_Wide_Exception_Name(x.Id);
 }

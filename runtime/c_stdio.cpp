@@ -46,5 +46,8 @@ int Unlink(const char* name) {
 void Exit(int status) {
   std::exit(status);
 }
+void Exit_At_Once(int status) {
+  std::_Exit(status);
+}
 
 }  // namespace zorvel::c_stdio

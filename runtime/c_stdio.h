@@ -79,5 +79,7 @@ int Unlink(const char* name);
 
 // Runs the exit-time handlers, flushes and closes the streams, ends the process.
 [[noreturn]] void Exit(int status);
+// Ends the process at once: no exit-time handlers, no flushing. For a report that failed itself.
+[[noreturn]] void Exit_At_Once(int status);
 
 }  // namespace zorvel::c_stdio

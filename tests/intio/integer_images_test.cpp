@@ -51,7 +51,7 @@ struct Image_Case {
   std::string expected;
 };
 
-TEST(Integer_Images, Decimal_Images_In_A_Field) {
+TEST(IntegerImages, DecimalInAField) {
   const Image_Case cases[] = {
       {Width_Integer(3, 11), "          3"},
       {Width_Integer(-5, 11), "         -5"},
@@ -84,7 +84,7 @@ TEST(Integer_Images, Decimal_Images_In_A_Field) {
   for (const Image_Case& c : cases) EXPECT_EQ(Image_Of(c.write), c.expected);
 }
 
-TEST(Integer_Images, Shortest_Images) {
+TEST(IntegerImages, Shortest) {
   const std::pair<int32_t, std::string> cases[] = {
       {0, "0"}, {-5, "-5"}, {10, "10"}, {Int_Max, "2147483647"}, {Int_Min, "-2147483648"}};
   for (const auto& [value, expected] : cases) {
@@ -98,7 +98,7 @@ TEST(Integer_Images, Shortest_Images) {
             "-9223372036854775808");
 }
 
-TEST(Integer_Images, Based_Images) {
+TEST(IntegerImages, Based) {
   const Image_Case cases[] = {
       {Based_Integer(255, 16, 0), "16#FF#"},
       {Based_Integer(-255, 16, 0), "-16#FF#"},
@@ -130,7 +130,7 @@ TEST(Integer_Images, Based_Images) {
   for (const Image_Case& c : cases) EXPECT_EQ(Image_Of(c.write), c.expected);
 }
 
-TEST(Integer_Images, Image_Integer_Puts_A_Blank_Before_A_Value_Of_Zero_Or_More) {
+TEST(IntegerImages, ImageIntegerPutsABlankBeforeAValueOfZeroOrMore) {
   EXPECT_EQ(Image_Integer(5), " 5");
   EXPECT_EQ(Image_Integer(0), " 0");
   EXPECT_EQ(Image_Integer(-5), "-5");
@@ -194,7 +194,7 @@ void Check_Against_Library(int32_t (*width_image)(I, int32_t, String_Buffer, int
   }
 }
 
-TEST(Integer_Images, Agree_With_The_Library_In_Every_Base) {
+TEST(IntegerImages, AgreeWithTheLibraryInEveryBase) {
   Check_Against_Library<int32_t>(Set_Image_Width_Integer, Set_Image_Based_Integer);
   Check_Against_Library<int64_t>(Set_Image_Width_Long_Long_Integer,
                                  Set_Image_Based_Long_Long_Integer);

@@ -1,12 +1,20 @@
 #include "intio/integer_output.h"
 
+#include "intio/integer_text_io.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/exceptions/raise_test.h"
+#include "tests/support/child_process.h"
+#include "tests/textio/text_file_fixture.h"
+#include "textio/text_output.h"
 
 namespace zorvel {
 namespace {
@@ -30,7 +38,7 @@ struct Puts_Case {
 
 constexpr char Does_Not_Fit[] = "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:266";
 
-TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
+TEST(IntegerOutput, PutsJustifiesTheImageToTheWholeString) {
   const Puts_Case cases[] = {
       {5, 42, 10, "   42"},     {5, -42, 10, "  -42"},
       {8, 255, 16, "  16#FF#"}, {6, 255, 16, "16#FF#"},
@@ -54,7 +62,7 @@ TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
   }
 }
 
-TEST(Integer_Output, Puts_LLI_Has_Its_Own_Message) {
+TEST(IntegerOutput, PutsLLIHasItsOwnMessage) {
   Target fits(20);
   Puts_LLI(fits.Buffer(), Long_Min, 10);
   EXPECT_EQ(fits.text, "-9223372036854775808");
@@ -65,13 +73,144 @@ TEST(Integer_Output, Puts_LLI_Has_Its_Own_Message) {
   EXPECT_EQ(too_short.text, std::string(19, 'x'));
 }
 
-TEST(Integer_Output, A_Base_Outside_2_To_16_Is_A_Range_Check_Failure) {
+TEST(IntegerOutput, BaseOutside2To16IsARangeCheckFailure) {
   for (const int32_t base : {-1, 0, 1, 17}) {
     Target target(40);
     EXPECT_EQ(testing::Outcome_Of([&] { Puts_Int(target.Buffer(), 5, base); }),
               "CONSTRAINT_ERROR : a-tiinau range check failed");
     EXPECT_EQ(target.text, std::string(40, 'x'));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Put to a text file.
+
+class PutToAFile : public testing::Text_File_Test {};
+
+struct Put_Case {
+  int32_t item;
+  int32_t width;
+  int32_t base;
+  std::string expected;
+};
+
+TEST_F(PutToAFile, WritesTheImageInOneBlock) {
+  const Put_Case cases[] = {
+      {3, 11, 10, "          3"},
+      {-5, 11, 10, "         -5"},
+      {Int_Min, 11, 10, "-2147483648"},
+      {0, 0, 10, "0"},
+      {-5, 0, 10, "-5"},
+      {10, 0, 10, "10"},
+      {-5, 2, 10, "-5"},
+      {-5, 3, 10, " -5"},
+      {100, 2, 10, "100"},
+      {255, 0, 16, "16#FF#"},
+      {-255, 10, 16, "   -16#FF#"},
+      {3, 11, 16, "      16#3#"},
+      {Int_Min, 0, 2, "-2#1" + std::string(31, '0') + "#"},
+      {7, 0, 7, "7#10#"},
+      {1, 255, 10, std::string(254, ' ') + "1"},
+  };
+  for (const Put_Case& c : cases) {
+    testing::Write_Recorder recorder;
+    Text_File file = recorder.Open();
+    Put_Int(file, c.item, c.width, c.base);
+    EXPECT_EQ(recorder.Data(), std::vector<std::string>{c.expected});
+    EXPECT_EQ(file->col, 1 + static_cast<int32_t>(c.expected.size()));
+  }
+  testing::Write_Recorder recorder;
+  Put_LLI(recorder.Open(), Long_Min, 21, 10);
+  EXPECT_EQ(recorder.Text(), " -9223372036854775808");
+}
+
+struct Line_Case {
+  int32_t line_length;
+  int32_t col;
+  int32_t item_length;
+  std::string expected;  // what is written; empty: Layout_Error
+  int32_t col_after;
+};
+
+TEST_F(PutToAFile, AnItemIsNeverSplitAcrossLines) {
+  const std::string item(21, '7');
+  const Line_Case cases[] = {
+      {20, 15, 6, item.substr(0, 6), 21},        // ends exactly in the last column
+      {20, 15, 7, "\n" + item.substr(0, 7), 8},  // would not fit: a new line first
+      {20, 1, 20, item.substr(0, 20), 21},
+      {20, 21, 1, "\n" + item.substr(0, 1), 2},
+      {20, 15, 21, "", 15},     // longer than any line
+      {0, 500, 21, item, 521},  // no line length: never a line terminator
+  };
+  for (const Line_Case& c : cases) {
+    testing::Write_Recorder recorder;
+    Text_File file = recorder.Open();
+    file->line_length = c.line_length;
+    file->col = c.col;
+    const auto put = [&] {
+      Put_Item(file, Indexed(std::string_view(item).substr(0, c.item_length)));
+    };
+    if (c.expected.empty()) {
+      EXPECT_TRUE(testing::Raises(put, Layout_Error, "a-tigeau:83"));
+    } else {
+      put();
+    }
+    EXPECT_EQ(recorder.Text(), c.expected) << c.item_length << " at " << c.col;
+    EXPECT_EQ(file->col, c.col_after);
+  }
+}
+
+TEST_F(PutToAFile, FileChecksAndOutputErrors) {
+  EXPECT_TRUE(testing::Raises([] { Put_Int(nullptr, 3, 11, 10); }, Status_Error, "s-fileio:187"));
+  EXPECT_TRUE(
+      testing::Raises([] { Put_Int(Standard_Input(), 3, 11, 10); }, Mode_Error, "s-fileio:189"));
+  Text_File full = testing::Full_Output();
+  EXPECT_TRUE(testing::Raises([&] { Put_Int(full, 3, 11, 10); }, Device_Error, "s-fileio:1083"));
+  EXPECT_EQ(full->col, 1);
+}
+
+TEST_F(PutToAFile, WidthAndBaseOutsideTheirRangesAreRangeCheckFailures) {
+  testing::Write_Recorder recorder;
+  Text_File file = recorder.Open();
+  for (const std::pair<int32_t, int32_t>& width_and_base :
+       {std::pair{-1, 10}, {256, 10}, {11, 1}, {11, 17}})
+    EXPECT_EQ(
+        testing::Outcome_Of([&] { Put_Int(file, 3, width_and_base.first, width_and_base.second); }),
+        "CONSTRAINT_ERROR : a-tiinau range check failed");
+  EXPECT_EQ(recorder.Text(), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Integer_Text_IO: the defaults and the three forms of Put.
+
+TEST(IntegerTextIO, DefaultsAreReadAtEachCallOnTheCurrentOutput) {
+  EXPECT_EQ(Integer_Text_IO::Default_Width, 11);
+  EXPECT_EQ(Integer_Text_IO::Default_Base, 10);
+  const auto run = testing::Run_In_Child([] {
+    Integer_Text_IO::Put(3);
+    Integer_Text_IO::Default_Width = 4;
+    Integer_Text_IO::Put(-5);
+    Integer_Text_IO::Default_Base = 16;
+    Integer_Text_IO::Put(255);
+    Integer_Text_IO::Put(255, 12, 2);
+    char text[8];
+    Integer_Text_IO::Put(String_Buffer(text, 1, 8), 255);
+    Put(String_Ref(text, 1, 8));
+  });
+  EXPECT_EQ(run.out, "          3  -516#FF# 2#11111111#  16#FF#");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(IntegerTextIO, AWiderInstanceUsesThe64BitWorkers) {
+  using Long_Long_Text_IO = Integer_IO<int64_t>;
+  EXPECT_EQ(Long_Long_Text_IO::Default_Width, 20);
+  testing::Write_Recorder recorder;
+  Long_Long_Text_IO::Put(recorder.Open(), Long_Min);
+  EXPECT_EQ(recorder.Text(), "-9223372036854775808");
+  char text[19];
+  EXPECT_EQ(
+      testing::Outcome_Of([&] { Long_Long_Text_IO::Put(String_Buffer(text, 1, 19), Long_Min); }),
+      "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:292");
 }
 
 }  // namespace

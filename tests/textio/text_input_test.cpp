@@ -23,9 +23,15 @@ std::string Shown(int c) {
 }
 
 std::string Counters_Of(Text_File file) {
-  return "@" + std::to_string(file->page) + "." + std::to_string(file->line) + "." +
-         std::to_string(file->col) + (file->line_end_read_ahead ? "+l" : "") +
-         (file->page_end_read_ahead ? "p" : "");
+  std::string counters = "@";
+  counters += std::to_string(file->page);
+  counters += '.';
+  counters += std::to_string(file->line);
+  counters += '.';
+  counters += std::to_string(file->col);
+  if (file->line_end_read_ahead) counters += "+l";
+  if (file->page_end_read_ahead) counters += 'p';
+  return counters;
 }
 
 std::string Shown(std::string_view text) {

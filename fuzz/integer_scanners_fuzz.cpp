@@ -1,0 +1,155 @@
+// Fuzzes the literal scanners: any text either gives a value with the cursor inside its bounds
+// or raises Constraint_Error, and the 32-bit and 64-bit twins agree wherever both can hold the
+// value. The text is scanned in place from its first character to its last, so a read outside
+// the scanned range is a heap overflow that AddressSanitizer reports.
+//
+// Input: one byte that places the text's first index (1, ending at INT32_MAX, starting at
+// INT32_MIN, or a small negative index), then the text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "driver/startup.h"
+#include "exceptions/occurrences.h"
+#include "intio/integer_scanners.h"
+
+namespace {
+
+using namespace zorvel;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+int32_t First_Index(uint8_t placement, std::size_t length) {
+  constexpr int32_t max = std::numeric_limits<int32_t>::max();
+  if (length == 0) return 1;  // so that First - 1 is an index too
+  switch (placement % 4) {
+    case 0:
+      return 1;
+    case 1:
+      return static_cast<int32_t>(max - static_cast<int64_t>(length) + 1);
+    case 2:
+      return std::numeric_limits<int32_t>::min();
+    default:
+      return -(placement >> 2);
+  }
+}
+
+// Runs Operation; nothing but Constraint_Error may leave it.
+template <class Operation>
+auto Constrained(Operation operation) -> std::optional<decltype(operation())> {
+  try {
+    return operation();
+  } catch (const Propagation& raised) {
+    Require(Handles(raised, {Constraint_Error}));
+    return std::nullopt;
+  }
+}
+
+struct Scanned {
+  std::optional<int64_t> value;  // unsigned 64-bit results are kept in their bits
+  int64_t cursor;
+};
+
+template <class Result>
+Scanned Scan(Result (*scanner)(String_Ref, int64_t&, int32_t), String_Ref source) {
+  int64_t cursor = source.First();
+  const auto value =
+      Constrained([&] { return static_cast<int64_t>(scanner(source, cursor, source.Last())); });
+  Require(cursor >= source.First() && cursor <= int64_t{source.Last()} + 1);
+  if (value) Require(cursor > source.First());
+  return {value, cursor};
+}
+
+// Where the narrow scan gives a value, the wide one gives the same value and cursor. Where the
+// wide one gives a value that the narrow type holds, so does the narrow one, unless digits of a
+// based part that was then abandoned overflowed the narrow type only: the overflow is still
+// reported, and the wide cursor rests on the opening delimiter.
+void Require_Agreement(String_Ref source, const Scanned& narrow, const Scanned& wide,
+                       int64_t narrow_min, int64_t narrow_max, bool wide_is_unsigned) {
+  if (narrow.value) {
+    Require(wide.value == narrow.value && wide.cursor == narrow.cursor);
+    return;
+  }
+  if (!wide.value) return;
+  const bool wide_fits =
+      wide_is_unsigned ? static_cast<uint64_t>(*wide.value) <= static_cast<uint64_t>(narrow_max)
+                       : *wide.value >= narrow_min && *wide.value <= narrow_max;
+  if (wide_fits) {
+    const char at_cursor = source[static_cast<int32_t>(wide.cursor)];
+    Require(at_cursor == '#' || at_cursor == ':');
+  }
+}
+
+void Fuzz_Scanners(String_Ref source) {
+  const Scanned integer = Scan(Scan_Integer, source);
+  const Scanned long_long = Scan(Scan_Long_Long_Integer, source);
+  const Scanned unsigned_ = Scan(Scan_Unsigned, source);
+  const Scanned long_long_unsigned = Scan(Scan_Long_Long_Unsigned, source);
+  Require_Agreement(source, integer, long_long, std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max(), false);
+  Require_Agreement(source, unsigned_, long_long_unsigned, 0, std::numeric_limits<uint32_t>::max(),
+                    true);
+
+  if (!source.Empty() && source[source.First()] >= '0' && source[source.First()] <= '9') {
+    const Scanned raw = Scan(Scan_Raw_Unsigned, source);
+    Require(raw.value == unsigned_.value && raw.cursor == unsigned_.cursor);
+    const Scanned raw_long_long = Scan(Scan_Raw_Long_Long_Unsigned, source);
+    Require(raw_long_long.value == long_long_unsigned.value &&
+            raw_long_long.cursor == long_long_unsigned.cursor);
+  }
+}
+
+void Fuzz_Values(String_Ref source) {
+  const auto integer = Constrained([&] { return int64_t{Value_Integer(source)}; });
+  const auto long_long = Constrained([&] { return Value_Long_Long_Integer(source); });
+  if (integer) Require(long_long == integer);
+  Constrained([&] { return Value_Unsigned(source); });
+  Constrained([&] { return Value_Long_Long_Unsigned(source); });
+}
+
+void Fuzz_Parts(String_Ref source) {
+  for (const bool allow_minus : {false, true}) {
+    int64_t cursor = source.First();
+    Constrained([&] { return Scan_Exponent(source, cursor, source.Last(), allow_minus); });
+    Require(cursor >= source.First() && cursor <= int64_t{source.Last()} + 1);
+  }
+  int64_t cursor = source.First();
+  const auto sign = Constrained([&] { return Scan_Sign(source, cursor, source.Last()); });
+  if (sign) Require(sign->start >= source.First() && cursor <= source.Last());
+}
+
+void Fuzz_Normalize(const uint8_t* data, std::size_t size, int32_t first) {
+  std::vector<char> text(data, data + size);
+  const String_Buffer buffer(text.data(), first, static_cast<int32_t>(first + int64_t(size) - 1));
+  const auto span = Constrained([&] { return Normalize_String(buffer); });
+  if (span)
+    Require(span->first >= buffer.First() && span->first <= span->last &&
+            span->last <= buffer.Last());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zorvel::Runtime_Init();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int32_t first = First_Index(data[0], size - 1);
+  const std::size_t length = size - 1;
+  // An exact copy, so that the bytes just outside the text are not addressable.
+  std::vector<char> text(data + 1, data + size);
+  const String_Ref source(text.data(), first, static_cast<int32_t>(first + int64_t(length) - 1));
+  Fuzz_Scanners(source);
+  Fuzz_Values(source);
+  Fuzz_Parts(source);
+  Fuzz_Normalize(data + 1, length, first);
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "exceptions/information.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/exceptions/raise_test.h"
+#include "tests/support/child_process.h"
+
+namespace zorvel {
+namespace {
+
+using testing::Outcome_Of;
+
+Exception_Occurrence Occurrence(Exception_Id id, std::string_view message, int32_t pid = 0,
+                                std::vector<Code_Address> tracebacks = {}) {
+  Exception_Occurrence x;
+  x.Id = id;
+  x.Msg_Length = static_cast<int32_t>(message.size());
+  std::copy(message.begin(), message.end(), x.Msg.begin());
+  x.Pid = pid;
+  x.Num_Tracebacks = static_cast<int32_t>(tracebacks.size());
+  std::copy(tracebacks.begin(), tracebacks.end(), x.Tracebacks.begin());
+  return x;
+}
+
+constexpr std::string_view Range_Message = "quandrel:9 range check failed";
+
+TEST(ExceptionInformation, HasOneLineForEachItemPresent) {
+  struct Case {
+    Exception_Occurrence x;
+    std::string text;
+  };
+  const Case cases[] = {
+      {Occurrence(Constraint_Error, Range_Message),
+       "Exception name: CONSTRAINT_ERROR\nMessage: quandrel:9 range check failed\n"},
+      {Occurrence(Constraint_Error, ""), "Exception name: CONSTRAINT_ERROR\n"},
+      {Occurrence(Abort_Signal, "hidden"), ""},
+      {Occurrence(Abort_Signal, "hidden", 7), "PID: 7\n"},
+      {Occurrence(Constraint_Error, Range_Message, 42),
+       "Exception name: CONSTRAINT_ERROR\nMessage: quandrel:9 range check failed\nPID: 42\n"},
+      {Occurrence(Data_Error, "", 0, {255, 4096}),
+       "Exception name: ADA.IO_EXCEPTIONS.DATA_ERROR\n"
+       "Call stack traceback locations:\n0xff 0x1000\n"},
+      {Occurrence(Data_Error, "", 0, {0, UINTPTR_MAX}),
+       "Exception name: ADA.IO_EXCEPTIONS.DATA_ERROR\n"
+       "Call stack traceback locations:\n0x0 0xffffffffffffffff\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exception_Information(c.x), c.text);
+    EXPECT_EQ(EO_To_String(c.x), c.text);
+  }
+}
+
+TEST(ExceptionInformation, RefusesANullIdentity) {
+  EXPECT_EQ(Outcome_Of([] { Exception_Information(Null_Occurrence); }),
+            "CONSTRAINT_ERROR : a-except:671 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Append_Info_Exception_Name(Null_Id, String_Buffer(), 0); }),
+            "CONSTRAINT_ERROR : a-exexda:474 explicit raise");
+  EXPECT_EQ(Outcome_Of([] { Append_Info_E_Msg(Null_Occurrence, String_Buffer(), 0); }),
+            "CONSTRAINT_ERROR : a-exexda:452 explicit raise");
+  EXPECT_EQ(EO_To_String(Null_Occurrence), "");
+}
+
+TEST(ExceptionInformation, IsReadBackByStringToEO) {
+  const Exception_Occurrence x =
+      Occurrence(Data_Error, Range_Message, 2147483647, {1, 0xabcdef, UINTPTR_MAX});
+  const Exception_Occurrence y = String_To_EO(EO_To_String(x));
+  EXPECT_EQ(y.Id, x.Id);
+  EXPECT_EQ(y.Message(), x.Message());
+  EXPECT_EQ(y.Pid, x.Pid);
+  ASSERT_EQ(y.Num_Tracebacks, 3);
+  EXPECT_EQ(y.Tracebacks[2], UINTPTR_MAX);
+}
+
+TEST(MaximumLengths, BoundTheText) {
+  const Exception_Occurrence none = Occurrence(Constraint_Error, Range_Message);
+  EXPECT_EQ(Basic_Exception_Tback_Maxlength(none), 33);
+  EXPECT_EQ(Basic_Exception_Info_Maxlength(none), 92);
+  EXPECT_EQ(Exception_Info_Maxlength(none), 125);
+  EXPECT_EQ(Exception_Name_Length(Data_Error), 28);
+  EXPECT_EQ(Exception_Msg_Len(none), 29);
+
+  // The longest text: a 200-character message, the largest partition number and 50 entries of
+  // 16 hexadecimal digits each. Nothing may be dropped.
+  const Exception_Occurrence longest =
+      Occurrence(Constraint_Error, std::string(200, 'm'), 2147483647,
+                 std::vector<Code_Address>(Max_Tracebacks, UINTPTR_MAX));
+  EXPECT_EQ(Basic_Exception_Tback_Maxlength(longest), 983);
+  const std::string text = Exception_Information(longest);
+  EXPECT_LE(text.size(), static_cast<std::size_t>(Exception_Info_Maxlength(longest)));
+  EXPECT_EQ(text.size(), 33u + 210 + 16 + 32 + 50 * 18 + 49 + 1);
+  EXPECT_TRUE(text.ends_with(" 0xffffffffffffffff\n"));
+}
+
+TEST(AppendInfo, DropsSilentlyWhatDoesNotFit) {
+  char storage[10];
+  const String_Buffer info(storage, 1, 10);
+  EXPECT_EQ(Append_Info_String(BEI_Name_Header, info, 0), 10);
+  EXPECT_EQ(std::string_view(storage, 10), "Exception ");
+  EXPECT_EQ(Append_Info_Character('x', info, 10), 10);
+  EXPECT_EQ(std::string_view(storage, 10), "Exception ");
+}
+
+TEST(AppendInfo, WritesIntoABufferWithAnyBounds) {
+  char storage[12] = {};
+  const String_Buffer info(storage, -5, 6);
+  int32_t ptr = Append_Info_Nat(2147483647, info, -6);
+  ptr = Append_Info_Character('!', info, ptr);
+  EXPECT_EQ(ptr, 5);
+  EXPECT_EQ(std::string_view(storage, 11), "2147483647!");
+  EXPECT_EQ(Append_Info_Address(0x1000, info, 3), 6);
+  EXPECT_EQ(std::string_view(storage, 12), "2147483640x1");
+}
+
+TEST(AppendInfo, WithAnEmptyBufferWritesToStandardError) {
+  const auto result = testing::Run_In_Child([] {
+    const Exception_Occurrence x = Occurrence(Data_Error, "bad\r\ninput", 42, {255});
+    int32_t ptr = Append_Info_E_Info(x, String_Buffer(), 7);
+    ptr = Append_Info_Character('\r', String_Buffer(), ptr);  // characters are not filtered
+    std::printf("%d", ptr);
+  });
+  EXPECT_EQ(result.err,
+            "Exception name: ADA.IO_EXCEPTIONS.DATA_ERROR\nMessage: bad\ninput\nPID: 42\n"
+            "Call stack traceback locations:\n0xff\n\r");
+  EXPECT_EQ(result.out, "7");
+}
+
+TEST(TailoredExceptionInformation, UsesTheTracebackDecoratorWhenSet) {
+  const Exception_Occurrence x = Occurrence(Constraint_Error, "", 0, {255, 4096});
+  EXPECT_EQ(Tailored_Exception_Information(x), Exception_Information(x));
+  EXPECT_EQ(Tailored_Exception_Traceback(x), "Call stack traceback locations:\n0xff 0x1000\n");
+  EXPECT_EQ(Basic_Exception_Traceback(Occurrence(Constraint_Error, "")), "");
+
+  Traceback_Decorator_Wrapper = [](const Code_Address* tracebacks, int32_t count) {
+    return "decorated " + std::to_string(count) + " from " + std::to_string(tracebacks[0]) + "\n";
+  };
+  EXPECT_EQ(Tailored_Exception_Information(x),
+            "Exception name: CONSTRAINT_ERROR\ndecorated 2 from 255\n");
+  Traceback_Decorator_Wrapper = nullptr;
+}
+
+}  // namespace
+}  // namespace zorvel

@@ -1,0 +1,279 @@
+// Generated literals, decimal and based in every base, with underscores, leading zeros and
+// exponents, most of them near the edges of the four result types: each scan agrees with the
+// value that the test computes itself in 128-bit arithmetic, and every malformed variant raises.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "exceptions/occurrences.h"
+#include "intio/integer_scanners.h"
+
+namespace zorvel {
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+__extension__ typedef __int128 Signed_Wide;
+
+// Beyond every result type; products saturate here.
+constexpr Wide Saturated = Wide{1} << 100;
+
+Wide Times(Wide a, Wide b) {
+  if (a != 0 && b > Saturated / a) return Saturated;
+  return a * b;
+}
+
+Wide Power(Wide base, uint64_t exponent) {
+  Wide result = 1;
+  for (uint64_t i = 0; i < exponent && result < Saturated; ++i) result = Times(result, base);
+  return result;
+}
+
+// A literal as the pieces in which it is written, so that a piece can be spoiled.
+struct Literal_Parts {
+  std::string leading;   // spaces
+  std::string sign;      // "", "+" or "-"
+  std::string numeral;   // the value, or the base of a based literal
+  std::string opening;   // "", "#" or ":"
+  std::string digits;    // the extended digits of a based literal
+  std::string closing;   // the same as Opening
+  std::string exponent;  // "", or "E" or "e", an optional "+" and a numeral
+
+  std::string Text() const {
+    return leading + sign + numeral + opening + digits + closing + exponent;
+  }
+};
+
+struct Literal {
+  Literal_Parts parts;
+  bool minus = false;
+  Wide magnitude = 0;  // the value without its sign, computed from the pieces
+};
+
+class Literal_Generator {
+ public:
+  Literal Next() {
+    Literal literal;
+    const unsigned base = Chance(2) ? 10 : static_cast<unsigned>(Pick(2, 16));
+    uint64_t exponent = Chance(3) ? Pick(0, 3) : 0;
+    Wide mantissa = Target() / Power(base, exponent);
+    if (Chance(20)) {  // exponents far beyond every range
+      exponent = Pick(30, 99999999999999);
+      mantissa = Pick(0, 2);
+    }
+    literal.magnitude = Times(mantissa, Power(base, exponent));
+
+    Literal_Parts& parts = literal.parts;
+    parts.leading = std::string(Pick(0, 2), ' ');
+    parts.sign = std::string{"  +-"[Pick(0, 3)]};
+    if (parts.sign == " ") parts.sign.clear();
+    literal.minus = parts.sign == "-";
+    if (base == 10) {
+      parts.numeral = Numeral(mantissa, 10);
+    } else {
+      parts.numeral = Numeral(base, 10);
+      parts.opening = parts.closing = Chance(2) ? "#" : ":";
+      parts.digits = Numeral(mantissa, base);
+    }
+    if (exponent != 0 || Chance(10)) {
+      parts.exponent =
+          std::string(Chance(2) ? "E" : "e") + (Chance(3) ? "+" : "") + Numeral(exponent, 10);
+    }
+    return literal;
+  }
+
+  // A variant that no scan may accept as a whole literal.
+  Literal_Parts Malformed(Literal_Parts parts) {
+    for (;;) {
+      switch (Pick(0, 9)) {
+        case 0:  // two underscores in a row
+          parts.numeral.insert(Pick(1, parts.numeral.size()), "__");
+          return parts;
+        case 1:  // an underscore that ends a numeral
+          (parts.exponent.empty() ? (parts.digits.empty() ? parts.numeral : parts.digits)
+                                  : parts.exponent) += "_";
+          return parts;
+        case 2:  // no digit where one must be
+          parts.numeral = Chance(2) ? "" : "_" + parts.numeral;
+          return parts;
+        case 3:  // the based part not closed, or closed by the other delimiter
+          if (parts.opening.empty()) break;
+          parts.closing = Chance(2) ? "" : (parts.opening == "#" ? ":" : "#");
+          return parts;
+        case 4:  // a base outside 2 .. 16
+          if (parts.opening.empty()) break;
+          parts.numeral = Numeral(Chance(2) ? Pick(0, 1) : Pick(17, 99999999999), 10);
+          return parts;
+        case 5:  // a digit not below the base
+          if (parts.opening.empty()) break;
+          Spoil_Digit(parts);
+          return parts;
+        case 6:  // a negative exponent
+          parts.exponent = "E-" + Numeral(Pick(0, 9), 10);
+          return parts;
+        case 7:  // an "E" with no exponent after it
+          parts.exponent = Chance(2) ? "E" : "e+";
+          return parts;
+        case 8:  // two signs
+          parts.sign = Chance(2) ? "+-" : "-+";
+          return parts;
+        default:  // a tab inside the numeral
+          parts.numeral.insert(Pick(1, parts.numeral.size()), "\t");
+          return parts;
+      }
+    }
+  }
+
+ private:
+  bool Chance(uint64_t one_in) { return Pick(1, one_in) == 1; }
+
+  uint64_t Pick(uint64_t low, uint64_t high) {
+    return std::uniform_int_distribution<uint64_t>(low, high)(random_);
+  }
+
+  // Mostly the edges of the four types, give or take a few; else any size.
+  Wide Target() {
+    if (Chance(3)) return Wide{random_()} >> Pick(0, 64);
+    constexpr unsigned edges[] = {31, 32, 63, 64};
+    const Wide edge = Wide{1} << edges[Pick(0, 3)];
+    return edge - 3 + Pick(0, 6);
+  }
+
+  // Value in Base, with leading zeros, underscores and letters of either case.
+  std::string Numeral(Wide value, unsigned base) {
+    std::string digits;
+    do {
+      const auto digit = static_cast<unsigned>(value % base);
+      digits.insert(digits.begin(), Digit_Char(digit));
+      value /= base;
+    } while (value != 0);
+    digits.insert(0, std::string(Chance(4) ? Pick(1, 3) : 0, '0'));
+    std::string numeral(1, digits[0]);
+    for (std::size_t i = 1; i < digits.size(); ++i) {
+      if (Chance(5)) numeral += '_';
+      numeral += digits[i];
+    }
+    return numeral;
+  }
+
+  char Digit_Char(unsigned digit) {
+    if (digit < 10) return static_cast<char>('0' + digit);
+    return static_cast<char>((Chance(2) ? 'A' : 'a') + digit - 10);
+  }
+
+  void Spoil_Digit(Literal_Parts& parts) {
+    const unsigned base = static_cast<unsigned>(std::stoul(Without_Underscores(parts.numeral)));
+    const char spoiled = base == 16 ? 'G' : Digit_Char(static_cast<unsigned>(Pick(base, 15)));
+    std::size_t position;
+    do {
+      position = Pick(0, parts.digits.size() - 1);
+    } while (parts.digits[position] == '_');
+    parts.digits[position] = spoiled;
+  }
+
+  static std::string Without_Underscores(std::string text) {
+    std::erase(text, '_');
+    return text;
+  }
+
+  std::mt19937_64 random_{20260515};
+};
+
+// The value that a scan into Result must give, or nothing when it must raise.
+template <class Result>
+std::optional<Result> Expected(const Literal& literal) {
+  constexpr Wide max = std::numeric_limits<Result>::max();
+  if constexpr (std::is_unsigned_v<Result>) {
+    if (literal.minus || literal.magnitude > max) return std::nullopt;
+    return static_cast<Result>(literal.magnitude);
+  } else {
+    if (literal.magnitude > (literal.minus ? max + 1 : max)) return std::nullopt;
+    const auto magnitude = static_cast<Signed_Wide>(literal.magnitude);
+    return static_cast<Result>(literal.minus ? -magnitude : magnitude);
+  }
+}
+
+// The scan's value and the cursor it left, or nothing when it raised Constraint_Error.
+template <class Result>
+std::optional<std::pair<Result, int64_t>> Scan(Result (*scanner)(String_Ref, int64_t&, int32_t),
+                                               const std::string& text) {
+  const String_Ref source = Indexed(text);
+  int64_t cursor = 1;
+  try {
+    const Result value = scanner(source, cursor, source.Last());
+    return std::pair{value, cursor};
+  } catch (const Propagation& raised) {
+    if (!Handles(raised, {Constraint_Error})) throw;
+    return std::nullopt;
+  }
+}
+
+template <class Result>
+std::optional<Result> Value(Result (*conversion)(String_Ref), const std::string& text) {
+  try {
+    return conversion(Indexed(text));
+  } catch (const Propagation& raised) {
+    if (!Handles(raised, {Constraint_Error})) throw;
+    return std::nullopt;
+  }
+}
+
+// The scan stops just after the literal, before the character that follows it.
+template <class Result>
+void Expect_Scan(Result (*scanner)(String_Ref, int64_t&, int32_t), const Literal& literal,
+                 const std::string& after) {
+  const std::string text = literal.parts.Text();
+  const auto scanned = Scan(scanner, text + after);
+  const std::optional<Result> expected = Expected<Result>(literal);
+  ASSERT_EQ(scanned.has_value(), expected.has_value()) << "\"" << text << "\"";
+  if (!expected) return;
+  EXPECT_EQ(scanned->first, *expected) << "\"" << text << "\"";
+  EXPECT_EQ(scanned->second, static_cast<int64_t>(text.size()) + 1) << "\"" << text << "\"";
+}
+
+template <class Result>
+void Expect_Value(Result (*conversion)(String_Ref), const Literal& literal) {
+  const std::string text = literal.parts.Text() + "  ";
+  EXPECT_EQ(Value(conversion, text), Expected<Result>(literal)) << "\"" << text << "\"";
+}
+
+constexpr int Rounds = 20000;
+
+TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
+  Literal_Generator generator;
+  const std::string followers[] = {"", " ", ",", "x", ")"};
+  for (int round = 0; round < Rounds; ++round) {
+    const Literal literal = generator.Next();
+    const std::string& after = followers[round % std::size(followers)];
+    Expect_Scan(Scan_Integer, literal, after);
+    Expect_Scan(Scan_Long_Long_Integer, literal, after);
+    Expect_Scan(Scan_Unsigned, literal, after);
+    Expect_Scan(Scan_Long_Long_Unsigned, literal, after);
+    Expect_Value(Value_Integer, literal);
+    Expect_Value(Value_Long_Long_Integer, literal);
+    Expect_Value(Value_Unsigned, literal);
+    Expect_Value(Value_Long_Long_Unsigned, literal);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Scanners_Property, Malformed_Literals_Raise) {
+  Literal_Generator generator;
+  for (int round = 0; round < Rounds; ++round) {
+    const std::string text = generator.Malformed(generator.Next().parts).Text();
+    EXPECT_EQ(Value(Value_Integer, text), std::nullopt) << "\"" << text << "\"";
+    EXPECT_EQ(Value(Value_Long_Long_Integer, text), std::nullopt) << "\"" << text << "\"";
+    EXPECT_EQ(Value(Value_Unsigned, text), std::nullopt) << "\"" << text << "\"";
+    EXPECT_EQ(Value(Value_Long_Long_Unsigned, text), std::nullopt) << "\"" << text << "\"";
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace zorvel
