@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "intio/integer_scanners.h"
+
 namespace zorvel {
 namespace {
 
@@ -201,6 +203,34 @@ TEST(IntegerImages, AgreeWithTheLibraryInEveryBase) {
   Check_Against_Library<uint32_t>(Set_Image_Width_Unsigned, Set_Image_Based_Unsigned);
   Check_Against_Library<uint64_t>(Set_Image_Width_Long_Long_Unsigned,
                                   Set_Image_Based_Long_Long_Unsigned);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read back by the scanners, every image gives its value, and the scan ends just after it.
+
+template <class I>
+void Check_Round_Trip(int32_t (*width_image)(I, int32_t, String_Buffer, int32_t),
+                      int32_t (*based_image)(I, int32_t, int32_t, String_Buffer, int32_t),
+                      I (*scan)(String_Ref, int64_t&, int32_t)) {
+  char storage[80];
+  const String_Buffer s(storage, 1, sizeof storage);
+  for (const I v : Stress_Values<I>()) {
+    for (int32_t base = 2; base <= 16; ++base) {
+      const int32_t last = base == 10 ? width_image(v, 0, s, 0) : based_image(v, base, 0, s, 0);
+      int64_t cursor = 1;
+      ASSERT_EQ(scan({storage, 1, last}, cursor, last), v) << std::string(storage, last);
+      ASSERT_EQ(cursor, last + 1) << std::string(storage, last);
+    }
+  }
+}
+
+TEST(IntegerImages, ScannersReadEveryImageBack) {
+  Check_Round_Trip<int32_t>(Set_Image_Width_Integer, Set_Image_Based_Integer, Scan_Integer);
+  Check_Round_Trip<int64_t>(Set_Image_Width_Long_Long_Integer, Set_Image_Based_Long_Long_Integer,
+                            Scan_Long_Long_Integer);
+  Check_Round_Trip<uint32_t>(Set_Image_Width_Unsigned, Set_Image_Based_Unsigned, Scan_Unsigned);
+  Check_Round_Trip<uint64_t>(Set_Image_Width_Long_Long_Unsigned, Set_Image_Based_Long_Long_Unsigned,
+                             Scan_Long_Long_Unsigned);
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// The whole program, run as a child process: what it writes on each stream and its exit status
+// for each kind of input, on pipes, regular files, a full device and a terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace zorvel {
+namespace {
+
+const std::string Prompt = " please enter an integer in the range 1 to 5 ";
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int exit_status;
+};
+
+Outcome Echoed(char digit) {
+  return {Prompt + "\n you entered: " + std::string(10, ' ') + digit + "\n", "", 0};
+}
+Outcome Reported(const std::string& name_and_message) {
+  return {Prompt + "\n", "\nraised " + name_and_message + "\n", 1};
+}
+
+const Outcome Out_Of_Range = Reported("CONSTRAINT_ERROR : quandrel:9 range check failed");
+const Outcome Not_A_Literal =
+    Reported("ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:89 instantiated at a-inteio:18");
+const Outcome No_Literal = Reported("ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409");
+
+// A regular file holding Text, removed when the test ends.
+class Scratch_File {
+ public:
+  explicit Scratch_File(const std::string& text) {
+    char name[] = "/tmp/quandrel_input_XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    path_ = name;
+  }
+  ~Scratch_File() { unlink(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs the program with Input on standard input, first through a pipe, then from a regular
+// file, and expects the same bytes and status from both.
+void Expect_Run(const std::string& input, const Outcome& expected) {
+  testing::Child_Options through_pipe;
+  through_pipe.input = input;
+  const Scratch_File file(input);
+  testing::Child_Options from_file;
+  from_file.stdin_path = file.Path();
+  for (const auto& [how, options] : {std::pair{"pipe", through_pipe}, {"file", from_file}}) {
+    const auto run = testing::Run_Program({testing::Quandrel_Program()}, options);
+    EXPECT_EQ(run.out, expected.out) << "input \"" << input << "\" from a " << how;
+    EXPECT_EQ(run.err, expected.err) << "input \"" << input << "\" from a " << how;
+    EXPECT_EQ(run.exit_status, expected.exit_status) << "input \"" << input << "\" from a " << how;
+  }
+}
+
+struct Run_Case {
+  std::string input;
+  Outcome expected;
+};
+
+TEST(Quandrel, TheFourOutcomes) {
+  const Run_Case cases[] = {
+      {"3\n", Echoed('3')},
+      {"7\n", Out_Of_Range},
+      {"0\n", Out_Of_Range},
+      {"-2\n", Out_Of_Range},
+      {"16#A#\n", Out_Of_Range},
+      {"abc\n", Not_A_Literal},
+      {"99999999999\n", Not_A_Literal},
+      {"", No_Literal},
+      {" \t\n\n  \n", No_Literal},
+  };
+  for (const Run_Case& c : cases) Expect_Run(c.input, c.expected);
+  EXPECT_EQ(Echoed('3').out.size(), 72U);
+  EXPECT_EQ(Out_Of_Range.out.size(), 46U);
+}
+
+TEST(Quandrel, BoundsAndOtherNotations) {
+  const Run_Case cases[] = {
+      {"1\n", Echoed('1')},  {"5\n", Echoed('5')},     {"0\n", Out_Of_Range},
+      {"6\n", Out_Of_Range}, {"2#11#\n", Echoed('3')}, {"3E0\n", Echoed('3')},
+      {"5", Echoed('5')},  // no line end at all
+  };
+  for (const Run_Case& c : cases) Expect_Run(c.input, c.expected);
+}
+
+// The integer input as the program meets it: one literal read with width 0, the rest of the line
+// left unread.
+TEST(Quandrel, IntegerInputCases) {
+  const Run_Case cases[] = {
+      {"  \t\n\n 3\n", Echoed('3')},
+      {"+3\n", Echoed('3')},
+      {"003\n", Echoed('3')},
+      {"0_3\n", Echoed('3')},
+      {"3e0\n", Echoed('3')},
+      {"16#3#\n", Echoed('3')},
+      {"16:3:\n", Echoed('3')},
+      {"3#10#\n", Echoed('3')},
+      {"3abc\n", Echoed('3')},
+      {"3.5\n", Echoed('3')},
+      {"3 4\n", Echoed('3')},
+      {"3,\n", Echoed('3')},
+      {"4\nnot read\n", Echoed('4')},
+      {"-3\n", Out_Of_Range},
+      {"1_0\n", Out_Of_Range},
+      {"3e5\n", Out_Of_Range},
+      {"16#F#E1\n", Out_Of_Range},
+      {"-2147483648\n", Out_Of_Range},
+      {"2147483647\n", Out_Of_Range},
+      {"#3\n", Not_A_Literal},
+      {"_3\n", Not_A_Literal},
+      {"-\n", Not_A_Literal},
+      {"+\n", Not_A_Literal},
+      {"- 3\n", Not_A_Literal},
+      {"+-3\n", Not_A_Literal},
+      {"1__0\n", Not_A_Literal},
+      {"1_ \n", Not_A_Literal},
+      {"16#3\n", Not_A_Literal},
+      {"16#3:\n", Not_A_Literal},
+      {"17#1#\n", Not_A_Literal},
+      {"2#12#\n", Not_A_Literal},
+      {"8#19#\n", Not_A_Literal},
+      {"4294967296\n", Not_A_Literal},
+      {"2147483648\n", Not_A_Literal},
+      {std::string(300, '1') + "\n", Not_A_Literal},
+  };
+  for (const Run_Case& c : cases) Expect_Run(c.input, c.expected);
+}
+
+TEST(Quandrel, StandardOutputOnAFullDevice) {
+  testing::Child_Options options;
+  options.input = "3\n";
+  options.stdout_path = "/dev/full";
+  const auto run = testing::Run_Program({testing::Quandrel_Program()}, options);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "\nraised ADA.IO_EXCEPTIONS.DEVICE_ERROR : s-fileio:1083\n");
+  EXPECT_EQ(run.exit_status, 1);
+}
+
+TEST(Quandrel, StandardInputClosedOrUnreadable) {
+  const Outcome read_error = Reported("ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:778");
+  testing::Child_Options closed;
+  closed.close_stdin = true;
+  testing::Child_Options directory;
+  directory.stdin_path = "/tmp";
+  for (const auto& options : {closed, directory}) {
+    const auto run = testing::Run_Program({testing::Quandrel_Program()}, options);
+    EXPECT_EQ(run.out, read_error.out);
+    EXPECT_EQ(run.err, read_error.err);
+    EXPECT_EQ(run.exit_status, read_error.exit_status);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A run on a terminal, as a user sees it.
+
+// Reads from Fd until the text read ends with Wanted, the other side closes, or 10 seconds pass.
+std::string Read_Screen(int fd, const std::string& wanted) {
+  std::string screen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (wanted.empty() || !screen.ends_with(wanted)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready = {fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char chunk[256];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got <= 0) break;  // EIO once the program has ended and closed the terminal
+    screen.append(chunk, static_cast<std::size_t>(got));
+  }
+  return screen;
+}
+
+TEST(Quandrel, OnATerminalThePromptShowsBeforeAnythingIsTyped) {
+  int terminal = -1;
+  int program_side = -1;
+  ASSERT_EQ(openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);
+  const std::string path = testing::Quandrel_Program();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    ioctl(program_side, TIOCSCTTY, 0);
+    for (int fd = 0; fd <= 2; ++fd) dup2(program_side, fd);
+    close(program_side);
+    close(terminal);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(program_side);
+
+  EXPECT_EQ(Read_Screen(terminal, Prompt), Prompt);
+  ASSERT_EQ(write(terminal, "3\n", 2), 2);
+  // The terminal echoes what is typed and shows each line end as CR LF.
+  EXPECT_EQ(Read_Screen(terminal, ""), "3\r\n\r\n you entered:           3\r\n");
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace zorvel
