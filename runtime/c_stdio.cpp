@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace zorvel::c_stdio {
@@ -25,10 +26,20 @@ bool Is_Console(int descriptor) {
 }
 
 Stream* Open(const char* name, const char* mode) {
-  return std::fopen(name, mode);
+  Stream* s = std::fopen(name, mode);
+  struct stat status;
+  if (s != nullptr && fstat(fileno(s), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(s);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return s;
 }
+// Not freopen: when its open fails, the old stream is gone already, with whatever it held.
 Stream* Reopen(const char* name, const char* mode, Stream* s) {
-  return std::freopen(name, mode, s);
+  Stream* reopened = Open(name, mode);
+  if (reopened != nullptr) std::fclose(s);
+  return reopened;
 }
 int Close(Stream* s) {
   return std::fclose(s);

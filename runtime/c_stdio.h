@@ -70,7 +70,12 @@ bool Is_Console(int descriptor);
 enum class Translation { Text, Binary };
 inline void Set_Mode(int /*descriptor*/, Translation /*mode*/) {}
 
+// Opens the file Name with the C library's Mode ("r", "w", "r+", "w+"); null when it cannot be
+// opened. A folder is refused for reading as it is for writing.
 Stream* Open(const char* name, const char* mode);
+// Opens Name with Mode in place of S and closes S once the new stream is open; on failure null,
+// and S stays open as it was. S must hold nothing left to write: a Mode that empties the file
+// would otherwise see it land afterwards.
 Stream* Reopen(const char* name, const char* mode, Stream* s);
 int Close(Stream* s);
 int Seek(Stream* s, long offset, int origin);
