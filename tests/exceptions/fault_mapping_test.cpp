@@ -1,0 +1,124 @@
+// Faults in a child program: each one unhandled ends in the last-chance report; caught ones let
+// the program go on. The cases themselves are in tests/programs/faulting.cpp.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/support/child_process.h"
+
+namespace zorvel {
+namespace {
+
+using testing::Child_Result;
+using testing::Run_Program;
+using testing::Test_Program;
+
+struct Unhandled_Fault {
+  const char* name;
+  const char* exception;
+  const char* message;
+};
+
+void PrintTo(const Unhandled_Fault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+std::string Report(const Unhandled_Fault& fault) {
+  return std::string("\nraised ") + fault.exception + " : " + fault.message + "\n";
+}
+
+class Fault_Report : public ::testing::TestWithParam<Unhandled_Fault> {};
+
+TEST_P(Fault_Report, EndsTheRunWithStatusOne) {
+  const Child_Result result = Run_Program({Test_Program("faulting"), GetParam().name});
+  EXPECT_EQ(result.err, Report(GetParam()));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+constexpr const char* Erroneous_Access = "stack overflow (or erroneous memory access)";
+
+// Faults that the hardware produces here.
+INSTANTIATE_TEST_SUITE_P(
+    Hardware, Fault_Report,
+    ::testing::Values(
+        Unhandled_Fault{"divide_by_zero", "CONSTRAINT_ERROR", "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        // The quotient overflow traps as a division by zero: the kernel reports both alike.
+        Unhandled_Fault{"divide_minimum_by_minus_one", "CONSTRAINT_ERROR",
+                        "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        // Address 0: a multiple of 4, but the page at 4096 is not mapped.
+        Unhandled_Fault{"read_null", "PROGRAM_ERROR", "EXCEPTION_ACCESS_VIOLATION"},
+        Unhandled_Fault{"write_read_only", "PROGRAM_ERROR", "EXCEPTION_ACCESS_VIOLATION"},
+        Unhandled_Fault{"write_read_only_below_readable", "STORAGE_ERROR", Erroneous_Access},
+        Unhandled_Fault{"read_below_readable", "STORAGE_ERROR", Erroneous_Access},
+        Unhandled_Fault{"read_below_readable_misaligned", "PROGRAM_ERROR",
+                        "EXCEPTION_ACCESS_VIOLATION"},
+        Unhandled_Fault{"overflow_stack", "STORAGE_ERROR", Erroneous_Access},
+        Unhandled_Fault{"illegal_instruction", "PROGRAM_ERROR", "unhandled signal"},
+        Unhandled_Fault{"breakpoint", "PROGRAM_ERROR", "unhandled signal"},
+        Unhandled_Fault{"privileged_instruction", "PROGRAM_ERROR", "EXCEPTION_PRIV_INSTRUCTION"},
+        Unhandled_Fault{"single_step", "PROGRAM_ERROR", "EXCEPTION_SINGLE_STEP"},
+        Unhandled_Fault{"misaligned_read", "CONSTRAINT_ERROR", "EXCEPTION_DATATYPE_MISALIGNMENT"},
+        Unhandled_Fault{"float_divide_by_zero", "CONSTRAINT_ERROR", "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
+        Unhandled_Fault{"float_invalid", "CONSTRAINT_ERROR", "EXCEPTION_FLT_INVALID_OPERATION"},
+        Unhandled_Fault{"float_overflow", "CONSTRAINT_ERROR", "EXCEPTION_FLT_OVERFLOW"},
+        Unhandled_Fault{"float_underflow", "CONSTRAINT_ERROR", "EXCEPTION_FLT_UNDERFLOW"},
+        Unhandled_Fault{"float_inexact", "PROGRAM_ERROR", "unhandled signal"},
+        Unhandled_Fault{"float_denormal", "CONSTRAINT_ERROR", "EXCEPTION_FLT_DENORMAL_OPERAND"},
+        Unhandled_Fault{"x87_stack_underflow", "PROGRAM_ERROR", "EXCEPTION_FLT_STACK_CHECK"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Kinds that the hardware here never produces, raised by hand with their si_code.
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, Fault_Report,
+    ::testing::Values(
+        Unhandled_Fault{"send_integer_overflow", "CONSTRAINT_ERROR", "EXCEPTION_INT_OVERFLOW"},
+        Unhandled_Fault{"send_subscript_out_of_range", "CONSTRAINT_ERROR",
+                        "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
+        Unhandled_Fault{"send_bounds_failure", "CONSTRAINT_ERROR",
+                        "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
+        Unhandled_Fault{"send_privileged_opcode", "PROGRAM_ERROR", "EXCEPTION_PRIV_INSTRUCTION"},
+        Unhandled_Fault{"send_branch_trap", "PROGRAM_ERROR", "EXCEPTION_SINGLE_STEP"},
+        // Not a fault at all: a signal sent with kill's code.
+        Unhandled_Fault{"send_plain_segv", "PROGRAM_ERROR", "unhandled signal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Faults that propagation meets where the compiler assumed nothing could throw: they end in
+// std::terminate or pass the frame, and either way in the report.
+INSTANTIATE_TEST_SUITE_P(
+    WhereNothingThrows, Fault_Report,
+    ::testing::Values(Unhandled_Fault{"fault_in_string_function", "PROGRAM_ERROR",
+                                      "EXCEPTION_ACCESS_VIOLATION"},
+                      Unhandled_Fault{"fault_in_noexcept_function", "PROGRAM_ERROR",
+                                      "EXCEPTION_ACCESS_VIOLATION"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Fault_Recovery, CaughtFaultsLetTheProgramGoOn) {
+  const Child_Result result = Run_Program({Test_Program("faulting"), "recover"});
+  EXPECT_EQ(result.out,
+            "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
+            "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
+            "caught CONSTRAINT_ERROR : EXCEPTION_FLT_DIVIDE_BY_ZERO\n"
+            "caught CONSTRAINT_ERROR : EXCEPTION_FLT_DIVIDE_BY_ZERO\n"
+            "caught STORAGE_ERROR : stack overflow (or erroneous memory access)\n"
+            "caught STORAGE_ERROR : stack overflow (or erroneous memory access)\n"
+            "caught CONSTRAINT_ERROR : EXCEPTION_DATATYPE_MISALIGNMENT\n"
+            "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"
+            "0.25\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// The handler's own descriptors must not take the place of a closed standard one.
+TEST(Fault_Handler_Installation, LeavesAClosedStandardInputClosed) {
+  testing::Child_Options options;
+  options.close_stdin = true;
+  const Child_Result result =
+      Run_Program({Test_Program("faulting"), "show_standard_input"}, options);
+  EXPECT_EQ(result.out, "closed\n");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace zorvel

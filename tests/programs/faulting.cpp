@@ -1,0 +1,327 @@
+// Runs, under the program's own start-up, the case that its first argument names: a fault that
+// nothing handles, a signal raised by hand, or "recover", in which handlers catch faults one
+// after another and the program goes on.
+//
+// Each fault is an instruction in inline assembly (or the end of the stack, or the C library's
+// own access), in a function that is only ever called through a pointer: the compiler can
+// neither remove the fault nor assume that the call cannot throw.
+#include <fcntl.h>
+#include <fenv.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "driver/startup.h"
+#include "exceptions/identities.h"
+#include "exceptions/occurrences.h"
+
+namespace {
+
+using namespace zorvel;
+
+// ---------------------------------------------------------------------------------------------
+// Memory with chosen protections: three pages from one mapping, so that what lies above each
+// page is known.
+
+constexpr std::uintptr_t Page = 4096;
+
+char* Pages(int first, int second, int third) {
+  void* area = mmap(nullptr, 3 * Page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  char* base = static_cast<char*>(area);
+  mprotect(base, Page, first);
+  mprotect(base + Page, Page, second);
+  mprotect(base + 2 * Page, Page, third);
+  return base;
+}
+
+void Read_At(const void* address) {
+  asm volatile("movl (%0), %%eax" : : "r"(address) : "rax", "memory");
+}
+void Write_At(void* address) {
+  asm volatile("movl $1, (%0)" : : "r"(address) : "memory");
+}
+
+void Read_Null() {
+  Read_At(nullptr);
+}
+// A write to a read-only page whose next page up is inaccessible.
+void Write_Read_Only() {
+  Write_At(Pages(PROT_READ, PROT_NONE, PROT_NONE));
+}
+// A write to a read-only page whose next page up is readable: the rule's other branch.
+void Write_Read_Only_Below_Readable() {
+  Write_At(Pages(PROT_READ, PROT_READ, PROT_NONE));
+}
+// The last word of an inaccessible page, under a readable one.
+void Read_Below_Readable() {
+  Read_At(Pages(PROT_NONE, PROT_READ, PROT_NONE) + Page - 4);
+}
+void Read_Below_Readable_Misaligned() {
+  Read_At(Pages(PROT_NONE, PROT_READ, PROT_NONE) + Page - 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Divide_By_Zero() {
+  int32_t value = 1;
+  const int32_t zero = 0;
+  asm volatile("cltd\n\tidivl %1" : "+a"(value) : "r"(zero) : "rdx", "cc");
+}
+
+void Divide_Minimum_By_Minus_One() {
+  int32_t value = INT32_MIN;
+  const int32_t minus_one = -1;
+  asm volatile("cltd\n\tidivl %1" : "+a"(value) : "r"(minus_one) : "rdx", "cc");
+}
+
+void Illegal_Instruction() {
+  asm volatile("ud2");
+}
+void Breakpoint() {
+  asm volatile("int3");
+}
+void Privileged_Instruction() {
+  asm volatile("hlt");
+}
+// The trap flag makes the instruction after the one that set it trap.
+void Single_Step() {
+  asm volatile("pushfq\n\torl $0x100, (%%rsp)\n\tpopfq\n\tnop" : : : "memory", "cc");
+}
+
+// With the alignment-check flag set, a misaligned load traps.
+void Misaligned_Read() {
+  alignas(8) static char buffer[16];
+  asm volatile(
+      "pushfq\n\torl $0x40000, (%%rsp)\n\tpopfq\n\t"
+      "movl (%0), %%eax\n\t"
+      "pushfq\n\tandl $~0x40000, (%%rsp)\n\tpopfq"
+      :
+      : "r"(buffer + 1)
+      : "rax", "memory", "cc");
+}
+
+// Deep enough for any stack: stops only at a depth no stack can hold.
+volatile unsigned Depth_Limit = UINT_MAX;
+
+[[gnu::noinline]] unsigned Recurse(unsigned depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (depth == Depth_Limit) return 0;
+  return Recurse(depth + 1) + static_cast<unsigned>(frame[0]);
+}
+
+void Overflow_Stack() {
+  Recurse(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Floating-point traps, each enabled just before the operation that raises it.
+
+double Divide(double left, double right) {
+  asm volatile("divsd %1, %0" : "+x"(left) : "x"(right));
+  return left;
+}
+double Multiply(double left, double right) {
+  asm volatile("mulsd %1, %0" : "+x"(left) : "x"(right));
+  return left;
+}
+
+void Divide_One_By_Zero() {
+  Divide(1.0, 0.0);
+}
+void Float_Divide_By_Zero() {
+  feenableexcept(FE_DIVBYZERO);
+  Divide_One_By_Zero();
+}
+void Float_Invalid() {
+  feenableexcept(FE_INVALID);
+  Divide(0.0, 0.0);
+}
+void Float_Overflow() {
+  feenableexcept(FE_OVERFLOW);
+  Multiply(1e300, 1e300);
+}
+void Float_Underflow() {
+  feenableexcept(FE_UNDERFLOW);
+  Multiply(1e-300, 1e-300);
+}
+void Float_Inexact() {
+  feenableexcept(FE_INEXACT);
+  Divide(1.0, 3.0);
+}
+// The denormal-operand trap has no fenv switch: MXCSR with its mask bit (8) cleared.
+void Float_Denormal() {
+  const uint32_t mxcsr = 0x1f80 & ~0x100u;
+  asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+  const uint64_t smallest_bits = 1;
+  double smallest;
+  std::memcpy(&smallest, &smallest_bits, sizeof smallest);
+  Multiply(1.0, smallest);
+}
+// An x87 pop of the empty register stack, with the invalid-operation trap enabled; x87 traps
+// arrive at the next waiting instruction.
+void X87_Stack_Underflow() {
+  const uint16_t control_word = 0x037f & ~0x1u;
+  asm volatile("fninit\n\tfldcw %0\n\tfstp %%st(0)\n\tfwait" : : "m"(control_word));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals raised by hand, with the si_code that the hardware here never produces.
+
+void Send_Signal(int signal, int code) {
+  siginfo_t info{};
+  info.si_signo = signal;
+  info.si_code = code;
+  syscall(SYS_rt_tgsigqueueinfo, long{getpid()}, long{gettid()}, long{signal}, &info);
+}
+
+void Send_Integer_Overflow() {
+  Send_Signal(SIGFPE, FPE_INTOVF);
+}
+void Send_Subscript_Out_Of_Range() {
+  Send_Signal(SIGFPE, FPE_FLTSUB);
+}
+void Send_Bounds_Failure() {
+  Send_Signal(SIGSEGV, SEGV_BNDERR);
+}
+void Send_Privileged_Opcode() {
+  Send_Signal(SIGILL, ILL_PRVOPC);
+}
+void Send_Branch_Trap() {
+  Send_Signal(SIGTRAP, TRAP_BRANCH);
+}
+void Send_Plain_Segv() {
+  Send_Signal(SIGSEGV, SI_TKILL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Faults caught by handlers. Between the handler and the fault stands a frame whose destructor
+// must run as propagation leaves it.
+
+bool Frame_Left = false;
+
+struct Frame_Marker {
+  ~Frame_Marker() { Frame_Left = true; }
+};
+
+[[gnu::noinline]] void Through_Frame(void (*fault)()) {
+  Frame_Marker marker;
+  void (*volatile call)() = fault;
+  call();
+}
+
+void Catch(void (*fault)(), Exception_Id expected) {
+  Frame_Left = false;
+  try {
+    Through_Frame(fault);
+    std::puts("not raised");
+  } catch (const Propagation& raised) {
+    if (!Handles(raised, {expected})) throw;
+    const std::string_view name = Exception_Name(Current_Occurrence());
+    std::printf("caught %.*s : %s%s\n", static_cast<int>(name.size()), name.data(),
+                Exception_Message(Current_Occurrence()).c_str(),
+                Frame_Left ? "" : " (frame not left)");
+  }
+}
+
+void Recover() {
+  Catch(Read_Null, Program_Error);
+  Catch(Read_Null, Program_Error);
+  feenableexcept(FE_DIVBYZERO);
+  Catch(Divide_One_By_Zero, Constraint_Error);
+  Catch(Divide_One_By_Zero, Constraint_Error);  // the trap is still enabled
+  fedisableexcept(FE_DIVBYZERO);
+  Catch(Overflow_Stack, Storage_Error);
+  Catch(Overflow_Stack, Storage_Error);
+  Catch(Misaligned_Read, Constraint_Error);
+  Catch(Divide_By_Zero, Constraint_Error);
+  std::printf("%g\n", Divide(1.0, 4.0));  // floating point works as before
+}
+
+// Faults that propagation meets where the compiler took it for impossible. Inside the C
+// library's strlen, from a frame with a destructor: depending on the compiler and the
+// optimisation, that frame is passed without its destructor or ends propagation in
+// std::terminate. Through a noexcept function: always std::terminate. Either way the run ends
+// in the report.
+void Fault_In_String_Function() {
+  Frame_Marker marker;
+  const char* unreadable = Pages(PROT_NONE, PROT_NONE, PROT_NONE);
+  volatile std::size_t length = std::strlen(unreadable);
+  static_cast<void>(length);
+}
+
+void Fault_In_Noexcept_Function() noexcept {
+  void (*volatile fault)() = Read_Null;
+  fault();
+}
+
+// Whether start-up left standard input as it found it.
+void Show_Standard_Input() {
+  std::puts(fcntl(STDIN_FILENO, F_GETFD) == -1 ? "closed" : "open");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Named_Case {
+  std::string_view name;
+  void (*run)();
+};
+
+constexpr Named_Case Cases[] = {
+    {"divide_by_zero", Divide_By_Zero},
+    {"divide_minimum_by_minus_one", Divide_Minimum_By_Minus_One},
+    {"read_null", Read_Null},
+    {"write_read_only", Write_Read_Only},
+    {"write_read_only_below_readable", Write_Read_Only_Below_Readable},
+    {"read_below_readable", Read_Below_Readable},
+    {"read_below_readable_misaligned", Read_Below_Readable_Misaligned},
+    {"overflow_stack", Overflow_Stack},
+    {"illegal_instruction", Illegal_Instruction},
+    {"breakpoint", Breakpoint},
+    {"privileged_instruction", Privileged_Instruction},
+    {"single_step", Single_Step},
+    {"misaligned_read", Misaligned_Read},
+    {"float_divide_by_zero", Float_Divide_By_Zero},
+    {"float_invalid", Float_Invalid},
+    {"float_overflow", Float_Overflow},
+    {"float_underflow", Float_Underflow},
+    {"float_inexact", Float_Inexact},
+    {"float_denormal", Float_Denormal},
+    {"x87_stack_underflow", X87_Stack_Underflow},
+    {"send_integer_overflow", Send_Integer_Overflow},
+    {"send_subscript_out_of_range", Send_Subscript_Out_Of_Range},
+    {"send_bounds_failure", Send_Bounds_Failure},
+    {"send_privileged_opcode", Send_Privileged_Opcode},
+    {"send_branch_trap", Send_Branch_Trap},
+    {"send_plain_segv", Send_Plain_Segv},
+    {"fault_in_string_function", Fault_In_String_Function},
+    {"fault_in_noexcept_function", Fault_In_Noexcept_Function},
+    {"recover", Recover},
+    {"show_standard_input", Show_Standard_Input},
+};
+
+void Run_Named_Case() {
+  const std::string_view name = Arg_Count() > 1 ? Saved_Argv[1] : "";
+  for (const Named_Case& named : Cases) {
+    if (named.name == name) {
+      void (*volatile run)() = named.run;
+      run();
+      return;
+    }
+  }
+  std::fprintf(stderr, "no case %s\n", name.data());
+  Set_Exit_Status(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv, char** envp) {
+  return Process_Entry(argc, argv, envp, Run_Named_Case);
+}
