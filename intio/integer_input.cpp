@@ -209,8 +209,11 @@ template <class Item>
 std::optional<Item> Take_Plain_Decimal(Text_File file) {
   constexpr std::size_t Max_Digits = 10;  // 9999999999 fits in 64 bits
   const std::string_view ahead = c_stdio::Buffered(file->stream);
-  const bool minus = !ahead.empty() && ahead.front() == '-';
-  const std::size_t first_digit = minus || (!ahead.empty() && ahead.front() == '+') ? 1 : 0;
+  const char lead = ahead.empty() ? '\0' : ahead.front();
+  const bool minus = lead == '-';
+  // The sign is counted and multiplied rather than tested: a branch on it would be mispredicted
+  // as often as the signs of the input vary.
+  const std::size_t first_digit = std::size_t{minus} + std::size_t{lead == '+'};
   std::size_t taken = first_digit;
   uint64_t magnitude = 0;
   while (taken < ahead.size() && taken - first_digit < Max_Digits && Is_Digit(ahead[taken])) {
@@ -219,7 +222,7 @@ std::optional<Item> Take_Plain_Decimal(Text_File file) {
   }
   if (taken == first_digit || taken == ahead.size() || May_Continue_Literal(ahead[taken]))
     return std::nullopt;
-  const int64_t value = minus ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  const int64_t value = (minus ? -1 : 1) * static_cast<int64_t>(magnitude);
   if (!std::in_range<Item>(value)) return std::nullopt;
   c_stdio::Take(file->stream, taken);
   Advance(file->col, static_cast<int64_t>(taken));

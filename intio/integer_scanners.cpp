@@ -250,10 +250,8 @@ Signed Scan_Signed_Literal(String_Ref source, int64_t& cursor, int32_t limit) {
   const Sign sign = Scan_Sign(source, cursor, limit);
   if (!Is_Digit(At(source, cursor))) Fail_At(cursor, sign.start, Unit::name, Unit::no_digit);
   const Unsigned magnitude = Scan_Raw<Unsigned>(source, cursor, limit);
-  if (magnitude <= max) {
-    const Signed value = static_cast<Signed>(magnitude);
-    return sign.minus ? -value : value;
-  }
+  if (magnitude <= max)
+    return static_cast<Signed>((sign.minus ? -1 : 1) * static_cast<Signed>(magnitude));
   if (sign.minus && magnitude == max + 1) return std::numeric_limits<Signed>::min();
   Fail(Unit::name, Unit::out_of_range);
 }
@@ -274,12 +272,11 @@ Sign Scan_Sign_Of(String_Ref source, int64_t& cursor, int32_t limit, bool accept
   const int64_t start = position;
   const char c = At(source, position);
   const bool minus = accept_minus && c == '-';
-  if (minus || c == '+') {
-    ++position;
-    if (position > limit) {
-      Fail_At(cursor, start, Util_Unit, minus ? lines.minus_last : lines.plus_last);
-    }
-  }
+  // A sign is counted rather than tested, so that varying signs cost no mispredicted branch;
+  // only a sign can take the position past Limit here.
+  position += int64_t{minus || c == '+'};
+  if (position > limit)
+    Fail_At(cursor, start, Util_Unit, minus ? lines.minus_last : lines.plus_last);
   cursor = position;
   return {minus, start};
 }
