@@ -241,7 +241,7 @@ Unsigned Scan_Unsigned_Literal(String_Ref source, int64_t& cursor, int32_t limit
 }
 
 // The magnitude is scanned unsigned; the minimum of the type is the one magnitude that fits
-// only with a minus.
+// only with a minus. The sign multiplies rather than selects, as in Scan_Sign_Of.
 template <class Signed>
 Signed Scan_Signed_Literal(String_Ref source, int64_t& cursor, int32_t limit) {
   using Unsigned = std::make_unsigned_t<Signed>;
