@@ -4,6 +4,7 @@
 // does, through the fields that its public header declares.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -64,9 +65,11 @@ inline void Clear_Error(Stream* s) {
 bool Write_Block(const void* data, std::size_t size, Stream* s);
 // Whether Size bytes written now stay in the stream's buffer, as from a run of putc, without
 // reaching the platform: then writing them in pieces is the same as in one block. Never so for
-// an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc.
+// an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc: its end then
+// stands at or before the write pointer.
 inline bool Buffer_Holds(Stream* s, std::size_t size) {
-  return static_cast<std::size_t>(s->_IO_write_end - s->_IO_write_ptr) >= size;
+  const std::ptrdiff_t room = s->_IO_write_end - s->_IO_write_ptr;
+  return room > 0 && static_cast<std::size_t>(room) >= size;
 }
 // The number of bytes read.
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -144,6 +145,66 @@ TEST_F(Text_Output, Without_A_Line_Length_Strings_Go_Out_As_Single_Blocks) {
   };
   EXPECT_EQ(recorder.Data(), expected);
   EXPECT_EQ(Counters_Of(file), (Counters{1, 1, 2}));
+}
+
+// Through a buffered stream, text reaches the platform in the blocks, and at the moments, that
+// the C library's own fwrite and putc of the same bytes give: fully and line-buffered alike,
+// with items longer than the buffer and line terminators inside items.
+TEST_F(Text_Output, Buffered_Streams_Receive_What_The_C_Library_Would_Write) {
+  const std::string long_item = "e\nfghijklmnopqrstuvwxyz0123456789";
+  const std::string long_line(40, 'L');
+  using Step = std::function<void(Text_File, std::FILE*)>;
+  const Step steps[] = {
+      [](Text_File f, std::FILE* s) {
+        Put(f, Indexed("ab"));
+        std::fputs("ab", s);
+      },
+      [](Text_File f, std::FILE* s) {
+        Put_Line(f, Indexed("cd"));
+        std::fputs("cd\n", s);
+      },
+      [&](Text_File f, std::FILE* s) {
+        Put(f, Indexed(long_item));
+        std::fputs(long_item.c_str(), s);
+      },
+      [](Text_File f, std::FILE* s) {
+        New_Line(f);
+        std::fputc('\n', s);
+      },
+      [&](Text_File f, std::FILE* s) {
+        Put_Line(f, Indexed(long_line));
+        std::fputs((long_line + "\n").c_str(), s);
+      },
+      [](Text_File f, std::FILE* s) {
+        Put(f, 'z');
+        std::fputc('z', s);
+      },
+      [&](Text_File f, std::FILE* s) {
+        Put(f, Indexed(long_item));
+        std::fputs(long_item.c_str(), s);
+      },
+      [](Text_File f, std::FILE* s) {
+        Put(f, 'z');
+        std::fputc('z', s);
+      },
+      [](Text_File f, std::FILE* s) {
+        Put_Line(f, Indexed("x"));
+        std::fputs("x\n", s);
+      },
+  };
+  for (const auto mode : {c_stdio::Buffering::Full, c_stdio::Buffering::Line}) {
+    Write_Recorder ours, theirs;
+    Text_File file = ours.Open("ours", false);
+    std::FILE* stream = theirs.Stream("theirs", false);
+    c_stdio::Make_Buffered(file->stream, mode, 16);
+    c_stdio::Make_Buffered(stream, mode, 16);
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+      steps[k](file, stream);
+      EXPECT_EQ(ours.Data(), theirs.Data())
+          << "step " << k << (mode == c_stdio::Buffering::Line ? ", line-buffered" : "");
+    }
+    std::fclose(stream);  // while its recorder is there to take what is still buffered
+  }
 }
 
 TEST_F(Text_Output, Set_Col_And_Set_Line_On_Output) {
