@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +32,14 @@ template <class Body>
   if (x.Id == Null_Id) return ::testing::AssertionFailure() << "raised nothing";
   return ::testing::AssertionFailure() << "raised " << Full_Name_Of(x.Id) << " : " << x.Message();
 }
+
+// A row of a table of operations that must raise: what the row does, and what it raises.
+struct Raise_Case {
+  const char* name;
+  std::function<void()> operation;
+  Exception_Id id;
+  const char* message;
+};
 
 // A copy of Text and its NUL from the run-time's heap, as an opened file stores its strings.
 inline String_Buffer Stored(std::string_view text) {

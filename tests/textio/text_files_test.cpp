@@ -54,12 +54,7 @@ TEST_F(Text_Files, Standard_Files_After_Start_Up) {
 
 TEST_F(Text_Files, Checks_And_Queries_Raise_With_Their_Messages) {
   const Text_File closed = nullptr;
-  struct Case {
-    const char* name;
-    std::function<void()> operation;
-    Exception_Id id;
-    const char* message;
-  };
+  using Case = Raise_Case;
   const Case cases[] = {
       {"Check_File_Open", [&] { Check_File_Open(closed); }, Status_Error, "s-fileio:163"},
       {"Check_Read_Status", [&] { Check_Read_Status(closed); }, Status_Error, "s-fileio:174"},

@@ -245,12 +245,7 @@ TEST_F(Text_Output, Checks_Come_First_With_Their_Messages) {
   Set_Page_Length(bounded, 2);
   const Text_File closed = nullptr;
   const Text_File input = Standard_Input();
-  struct Case {
-    const char* name;
-    std::function<void()> operation;
-    Exception_Id id;
-    const char* message;
-  };
+  using Case = Raise_Case;
   const Case cases[] = {
       {"Put char closed", [&] { Put(closed, 'a'); }, Status_Error, "s-fileio:187"},
       {"Put char input", [&] { Put(input, 'a'); }, Mode_Error, "s-fileio:189"},
