@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "textio/named_files.h"
+#include "zorvel/textio/named_files.h"
 
 // The link wraps malloc and realloc (bench/CMakeLists.txt), so that the run-time's heap calls
 // come through here and are counted; operator new is replaced for the same reason.

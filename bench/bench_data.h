@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/text_files.h"
+#include "zorvel/textio/text_files.h"
 
 namespace zorvel::bench {
 

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_data.h"
-#include "driver/startup.h"
+#include "zorvel/driver/startup.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

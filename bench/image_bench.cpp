@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bench/bench_data.h"
-#include "intio/integer_images.h"
+#include "zorvel/intio/integer_images.h"
 
 namespace zorvel::bench {
 namespace {

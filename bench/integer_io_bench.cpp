@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench/bench_data.h"
-#include "intio/integer_text_io.h"
+#include "zorvel/intio/integer_text_io.h"
 
 namespace zorvel::bench {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "bench/bench_data.h"
-#include "intio/integer_scanners.h"
+#include "zorvel/intio/integer_scanners.h"
 
 namespace zorvel::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "bench/bench_data.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/text_output.h"
 
 namespace zorvel::bench {
 namespace {

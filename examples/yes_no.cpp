@@ -1,9 +1,9 @@
 // Asks a yes-or-no question and takes the answer from one keystroke, without Enter: y or n in
 // either case; other keys are passed over. Exits with 0 for yes and 2 for no, so that a shell
 // script can branch on the answer (1 stays the status of a failed run, such as Ctrl-D).
-#include "driver/startup.h"
-#include "textio/immediate_input.h"
-#include "textio/text_output.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/textio/immediate_input.h"
+#include "zorvel/textio/text_output.h"
 
 namespace {
 

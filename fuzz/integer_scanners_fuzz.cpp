@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "driver/startup.h"
-#include "exceptions/occurrences.h"
-#include "intio/integer_scanners.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/intio/integer_scanners.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The unit tests run inside an initialised run-time, as the program's own code does.
 #include <gtest/gtest.h>
 
-#include "driver/startup.h"
+#include "zorvel/driver/startup.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

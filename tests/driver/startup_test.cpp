@@ -1,13 +1,13 @@
-#include "driver/startup.h"
+#include "zorvel/driver/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/finalization.h"
 #include "tests/exceptions/raise_test.h"
 #include "tests/support/child_process.h"
+#include "zorvel/core/finalization.h"
 
 namespace zorvel {
 namespace {

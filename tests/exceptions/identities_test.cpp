@@ -1,4 +1,4 @@
-#include "exceptions/identities.h"
+#include "zorvel/exceptions/identities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exceptions/information.h"
+#include "zorvel/exceptions/information.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exceptions/last_chance.h"
+#include "zorvel/exceptions/last_chance.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/hooks.h"
-#include "exceptions/occurrences.h"
 #include "tests/support/child_process.h"
+#include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
 namespace {

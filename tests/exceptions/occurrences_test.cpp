@@ -1,12 +1,12 @@
-#include "exceptions/occurrences.h"
+#include "zorvel/exceptions/occurrences.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/heap.h"
 #include "tests/exceptions/raise_test.h"
+#include "zorvel/core/heap.h"
 
 namespace zorvel {
 namespace {

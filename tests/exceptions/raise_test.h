@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "exceptions/occurrences.h"
+#include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel::testing {
 

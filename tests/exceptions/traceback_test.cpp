@@ -1,12 +1,12 @@
-#include "exceptions/traceback.h"
+#include "zorvel/exceptions/traceback.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "driver/startup.h"
-#include "exceptions/occurrences.h"
 #include "tests/exceptions/raise_test.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
 namespace {

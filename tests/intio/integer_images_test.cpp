@@ -1,4 +1,4 @@
-#include "intio/integer_images.h"
+#include "zorvel/intio/integer_images.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "intio/integer_scanners.h"
+#include "zorvel/intio/integer_scanners.h"
 
 namespace zorvel {
 namespace {

@@ -1,6 +1,6 @@
 // Integer input: the value or the exception of each Get, the column after it and what it leaves
 // unread, on pipes, disk files, strings and the program's standard input.
-#include "intio/integer_input.h"
+#include "zorvel/intio/integer_input.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "intio/integer_text_io.h"
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
-#include "textio/text_input.h"
+#include "zorvel/intio/integer_text_io.h"
+#include "zorvel/textio/text_input.h"
 
 namespace zorvel::testing {
 namespace {

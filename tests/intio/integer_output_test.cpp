@@ -1,6 +1,6 @@
-#include "intio/integer_output.h"
+#include "zorvel/intio/integer_output.h"
 
-#include "intio/integer_text_io.h"
+#include "zorvel/intio/integer_text_io.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "tests/exceptions/raise_test.h"
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
-#include "textio/text_output.h"
+#include "zorvel/textio/text_output.h"
 
 namespace zorvel {
 namespace {

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "exceptions/occurrences.h"
-#include "intio/integer_scanners.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/intio/integer_scanners.h"
 
 namespace zorvel {
 namespace {

@@ -1,6 +1,6 @@
 // The literal scanners: values, the cursor they leave and the exact failure of each malformed
 // or unrepresentable literal.
-#include "intio/integer_scanners.h"
+#include "zorvel/intio/integer_scanners.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "exceptions/occurrences.h"
 #include "tests/exceptions/raise_test.h"
+#include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
 namespace {

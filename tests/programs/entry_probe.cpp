@@ -2,7 +2,7 @@
 // "empty" does nothing; "status" sets the exit status to 7.
 #include <cstring>
 
-#include "driver/startup.h"
+#include "zorvel/driver/startup.h"
 
 namespace {
 const char* Mode = "";

@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/startup.h"
-#include "exceptions/identities.h"
-#include "exceptions/occurrences.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/identities.h"
+#include "zorvel/exceptions/occurrences.h"
 
 namespace {
 

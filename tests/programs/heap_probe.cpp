@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "exceptions/occurrences.h"
-#include "runtime/heap.h"
+#include "zorvel/core/heap.h"
+#include "zorvel/exceptions/occurrences.h"
 
 int main(int argc, char** argv) {
   using namespace zorvel;

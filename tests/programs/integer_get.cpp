@@ -2,10 +2,10 @@
 // after it and the rest of its line.
 #include <string>
 
-#include "driver/startup.h"
-#include "intio/integer_text_io.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/intio/integer_text_io.h"
+#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/text_output.h"
 
 namespace {
 

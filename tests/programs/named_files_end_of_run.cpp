@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "driver/startup.h"
-#include "textio/named_files.h"
-#include "textio/text_output.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/textio/named_files.h"
+#include "zorvel/textio/text_output.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/startup.h"
-#include "runtime/heap.h"
-#include "textio/named_files.h"
+#include "zorvel/core/heap.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/textio/named_files.h"
 
 namespace {
 

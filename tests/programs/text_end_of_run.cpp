@@ -6,9 +6,9 @@
 #include <csignal>
 #include <string_view>
 
-#include "driver/startup.h"
-#include "exceptions/occurrences.h"
-#include "textio/text_output.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/textio/text_output.h"
 
 namespace {
 

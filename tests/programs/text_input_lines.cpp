@@ -1,9 +1,9 @@
 // Reads standard input line by line and writes each line with the page and line it began on.
 #include <string>
 
-#include "driver/startup.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/text_output.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "driver/finalization.h"
-#include "driver/startup.h"
-#include "exceptions/last_chance.h"
-#include "exceptions/occurrences.h"
-#include "runtime/heap.h"
+#include "zorvel/core/finalization.h"
+#include "zorvel/core/heap.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/last_chance.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/runtime/c_stdio.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Failing_Close final : Finalizable {
 
 // Shows on standard error when the end-of-run finalisation runs.
 struct Finalization_Marker final : Finalizable {
-  void Finalize() override { To_Stderr("[finalized]"); }
+  void Finalize() override { c_stdio::To_Stderr("[finalized]"); }
 } Marker;
 
 struct Raises_When_Destroyed {

@@ -1,4 +1,4 @@
-#include "runtime/c_stdio.h"
+#include "zorvel/runtime/c_stdio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "textio/immediate_input.h"
+#include "zorvel/textio/immediate_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/pseudo_terminal.h"
 #include "tests/textio/text_file_fixture.h"
-#include "textio/text_input.h"
+#include "zorvel/textio/text_input.h"
 
 namespace zorvel::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/named_files.h"
+#include "zorvel/textio/named_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
 namespace {

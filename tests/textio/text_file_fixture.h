@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "exceptions/occurrences.h"
-#include "runtime/heap.h"
 #include "tests/exceptions/raise_test.h"
-#include "textio/text_files.h"
+#include "zorvel/core/heap.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/textio/text_files.h"
 
 namespace zorvel::testing {
 

@@ -1,4 +1,4 @@
-#include "textio/text_files.h"
+#include "zorvel/textio/text_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "driver/startup.h"
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
-#include "textio/text_output.h"
+#include "zorvel/driver/startup.h"
+#include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/text_input.h"
+#include "zorvel/textio/text_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
-#include "textio/text_output.h"
+#include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
 namespace {

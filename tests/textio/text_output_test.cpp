@@ -1,4 +1,4 @@
-#include "textio/text_output.h"
+#include "zorvel/textio/text_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,0 @@
-#include "driver/quandrel.h"
-#include "driver/startup.h"
-
-int main(int argc, char** argv, char** envp) {
-  return zorvel::Process_Entry(argc, argv, envp, zorvel::quandrel);
-}

@@ -1,0 +1,95 @@
+#include "zorvel/core/heap.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+
+#include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/occurrences.h"
+
+namespace zorvel {
+
+namespace {
+
+constexpr uint32_t Largest_Count = UINT32_MAX;
+constexpr uint32_t Reserve = 4096;
+
+uint32_t Budget = 0;  // 0: the limit has not been read yet
+
+// The platform's usable size of a block, which can exceed the size requested.
+uint32_t Block_Size(void* block) {
+  return static_cast<uint32_t>(malloc_usable_size(block));
+}
+
+// The limit's text as the C library's atoi reads it (leading blanks, an optional sign, decimal
+// digits up to the first other character, 0 if none), but modulo 2**32 where atoi would overflow.
+uint32_t Kilobytes(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+    value = value * 10 + static_cast<uint32_t>(*text - '0');
+  return negative ? 0u - value : value;
+}
+
+void Check_Size(uint32_t size) {
+  if (size == Largest_Count) Raise_Exception_Always(Storage_Error, "object too large");
+}
+
+// Reads the limit on first use. Needed is a size plus the reserve, counted without wrapping:
+// a request near 2**32 must not slip past the budget by wrapping round to a small number.
+void Check_Budget(uint64_t needed) {
+  if (Budget == 0) {
+    const char* limit = std::getenv("ZORVEL_MEMORY_LIMIT");
+    Budget = limit == nullptr ? Largest_Count : Kilobytes(limit) * 1024u + Reserve;
+  }
+  if (needed >= Budget) {
+    Soft_Links.Unlock_Task();
+    Raise_Exception_Always(Storage_Error, "heap memory limit exceeded");
+  }
+}
+
+}  // namespace
+
+uint32_t Available_Memory() {
+  return Budget;
+}
+
+void Check_Available_Memory(uint32_t size) {
+  Check_Budget(size);
+}
+
+void* Alloc(uint32_t size) {
+  Check_Size(size);
+  const uint32_t request = size == 0 ? 1 : size;
+  Soft_Links.Lock_Task();
+  if (uint64_t{request} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve);
+  void* block = std::malloc(request);
+  if (block != nullptr) Budget -= Block_Size(block);
+  Soft_Links.Unlock_Task();
+  if (block == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
+  return block;
+}
+
+void Free(void* block) {
+  Soft_Links.Lock_Task();
+  if (block != nullptr) Budget += Block_Size(block);
+  std::free(block);
+  Soft_Links.Unlock_Task();
+}
+
+void* Realloc(void* block, uint32_t size) {
+  Check_Size(size);
+  Soft_Links.Lock_Task();
+  const uint32_t old_size = block == nullptr ? 0 : Block_Size(block);
+  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve);
+  // A size of 0 asks for 1 byte: the C library would free the block and return null.
+  void* resized = std::realloc(block, size == 0 ? 1 : size);
+  if (resized != nullptr) Budget += old_size - Block_Size(resized);
+  Soft_Links.Unlock_Task();
+  if (resized == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
+  return resized;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,24 @@
+// The process entry and start-up in its fixed order: the composition root that brings every
+// module up. The run's state (exit status, switches, the end of the run) is in
+// zorvel/core/run_state.h.
+#pragma once
+
+#include "zorvel/core/run_state.h"
+
+namespace zorvel {
+
+// The process entry: records the vectors, prepares the platform, initialises the run-time,
+// runs the main procedure, finalises the run and returns Exit_Status. An exception that
+// nothing handles ends the process in the last-chance handler with status 1 instead.
+int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)());
+
+// Resets the floating-point unit and installs the fault handler and the terminate handler,
+// before any module exists.
+void Initialize_Platform();
+// Sets the configuration, then initialises the modules in order.
+void Runtime_Init();
+void Install_Handler();
+void Break_Start();
+void Finalize_Platform();
+
+}  // namespace zorvel

@@ -1,0 +1,214 @@
+#include "zorvel/exceptions/fault_mapping.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zorvel/exceptions/identities.h"
+#include "zorvel/exceptions/occurrences.h"
+
+namespace zorvel {
+
+namespace {
+
+struct Mapping {
+  Exception_Id exception;
+  const char* message;
+};
+
+constexpr Mapping Access_Violation{Program_Error, "EXCEPTION_ACCESS_VIOLATION"};
+constexpr Mapping Stack_Overflow_Or_Erroneous_Access{Storage_Error,
+                                                     "stack overflow (or erroneous memory access)"};
+constexpr Mapping Datatype_Misalignment{Constraint_Error, "EXCEPTION_DATATYPE_MISALIGNMENT"};
+constexpr Mapping Single_Step{Program_Error, "EXCEPTION_SINGLE_STEP"};
+constexpr Mapping Array_Bounds_Exceeded{Constraint_Error, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"};
+constexpr Mapping Flt_Denormal_Operand{Constraint_Error, "EXCEPTION_FLT_DENORMAL_OPERAND"};
+constexpr Mapping Flt_Divide_By_Zero{Constraint_Error, "EXCEPTION_FLT_DIVIDE_BY_ZERO"};
+constexpr Mapping Flt_Invalid_Operation{Constraint_Error, "EXCEPTION_FLT_INVALID_OPERATION"};
+constexpr Mapping Flt_Overflow{Constraint_Error, "EXCEPTION_FLT_OVERFLOW"};
+constexpr Mapping Flt_Stack_Check{Program_Error, "EXCEPTION_FLT_STACK_CHECK"};
+constexpr Mapping Flt_Underflow{Constraint_Error, "EXCEPTION_FLT_UNDERFLOW"};
+constexpr Mapping Int_Divide_By_Zero{Constraint_Error, "EXCEPTION_INT_DIVIDE_BY_ZERO"};
+constexpr Mapping Int_Overflow{Constraint_Error, "EXCEPTION_INT_OVERFLOW"};
+constexpr Mapping Priv_Instruction{Program_Error, "EXCEPTION_PRIV_INSTRUCTION"};
+constexpr Mapping Unhandled_Signal{Program_Error, "unhandled signal"};
+
+// One kind of fault as the kernel reports it. Access errors and two floating-point kinds need
+// more than the signal and code: see Map_Fault.
+struct Fault_Kind {
+  int signal;
+  int code;
+  Mapping mapping;
+};
+
+constexpr Fault_Kind Fault_Kinds[] = {
+    {SIGBUS, BUS_ADRALN, Datatype_Misalignment},
+    {SIGTRAP, TRAP_TRACE, Single_Step},
+    {SIGTRAP, TRAP_BRANCH, Single_Step},
+    {SIGFPE, FPE_FLTSUB, Array_Bounds_Exceeded},
+    {SIGSEGV, SEGV_BNDERR, Array_Bounds_Exceeded},
+    {SIGFPE, FPE_FLTDIV, Flt_Divide_By_Zero},
+    {SIGFPE, FPE_FLTINV, Flt_Invalid_Operation},
+    {SIGFPE, FPE_FLTOVF, Flt_Overflow},
+    {SIGFPE, FPE_FLTUND, Flt_Underflow},
+    {SIGFPE, FPE_INTDIV, Int_Divide_By_Zero},  // also the quotient overflow of a division
+    {SIGFPE, FPE_INTOVF, Int_Overflow},
+    {SIGSEGV, SI_KERNEL, Priv_Instruction},  // every general-protection fault
+    {SIGILL, ILL_PRVOPC, Priv_Instruction},
+    {SIGILL, ILL_PRVREG, Priv_Instruction},
+};
+
+constexpr int Fault_Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+
+constexpr std::uintptr_t Page_Size = 4096;
+
+// ---------------------------------------------------------------------------------------------
+// The access-violation rule: a fault just below accessible memory is taken for a stack overflow.
+
+// The probe pipe: a one-byte write from an address either copies the byte or fails with EFAULT,
+// and nothing in the handler faults on the way. Made at installation, both ends non-blocking.
+int Probe_Pipe[2] = {-1, -1};
+
+bool Is_Readable(std::uintptr_t address) {
+  // Straight system calls: the sanitizer's wrapper of write would check the byte itself.
+  const long one_byte = 1;
+  if (syscall(SYS_write, long{Probe_Pipe[1]}, address, one_byte) != one_byte) return false;
+  char byte;
+  syscall(SYS_read, long{Probe_Pipe[0]}, &byte, one_byte);  // keeps the pipe empty
+  return true;
+}
+
+bool Is_Access_Error(int code) {
+  return code == SEGV_MAPERR || code == SEGV_ACCERR || code == SEGV_PKUERR;
+}
+
+// The pipe keeps clear of the standard descriptors, which a program may start with closed.
+int Above_Standard_Descriptors(int descriptor) {
+  if (descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(descriptor);
+  return moved;
+}
+
+void Make_Probe_Pipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  Probe_Pipe[0] = Above_Standard_Descriptors(ends[0]);
+  Probe_Pipe[1] = Above_Standard_Descriptors(ends[1]);
+}
+
+Mapping Access_Violation_Rule(std::uintptr_t address) {
+  // The sum wraps for the top page, whose next page up is address 0 and so never readable.
+  if (address % 4 == 0 && Is_Readable(address + Page_Size))
+    return Stack_Overflow_Or_Erroneous_Access;
+  return Access_Violation;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Floating point. The kernel reports a denormal operand as an underflow and an x87 stack fault
+// as an invalid operation; the saved state tells them apart.
+
+constexpr unsigned Invalid_Flag = 0x01;
+constexpr unsigned Denormal_Flag = 0x02;
+constexpr unsigned Underflow_Flag = 0x10;
+constexpr unsigned X87_Stack_Fault_Flag = 0x40;
+constexpr unsigned Exception_Flags = 0x3f;  // the same six in the x87 status word and in MXCSR
+constexpr int Mxcsr_Mask_Shift = 7;         // MXCSR's masks stand seven bits above its flags
+
+// The exceptions whose flag is set and whose trap is enabled, in either unit.
+unsigned Trapping_Flags(const _libc_fpstate& state) {
+  const unsigned x87 = state.swd & ~state.cwd;
+  const unsigned sse = state.mxcsr & ~(state.mxcsr >> Mxcsr_Mask_Shift);
+  return (x87 | sse) & Exception_Flags;
+}
+
+bool Is_Denormal_Operand(const _libc_fpstate& state) {
+  const unsigned trapping = Trapping_Flags(state);
+  return (trapping & Denormal_Flag) != 0 && (trapping & Underflow_Flag) == 0;
+}
+
+bool Is_X87_Stack_Fault(const _libc_fpstate& state) {
+  return (state.swd & ~state.cwd & Invalid_Flag) != 0 && (state.swd & X87_Stack_Fault_Flag) != 0;
+}
+
+// The handler starts with the unit reset; the interrupted code's control words (enabled traps,
+// rounding, precision) come back, its pending flags do not.
+void Restore_Float_Control(const _libc_fpstate& state) {
+  const uint16_t control_word = state.cwd;
+  const uint32_t mxcsr = state.mxcsr & ~Exception_Flags;
+  asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(control_word), "m"(mxcsr));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
+  if (info.si_signo == SIGSEGV && Is_Access_Error(info.si_code))
+    return Access_Violation_Rule(reinterpret_cast<std::uintptr_t>(info.si_addr));
+  const _libc_fpstate* state = context.uc_mcontext.fpregs;
+  if (info.si_signo == SIGFPE && state != nullptr) {
+    if (info.si_code == FPE_FLTUND && Is_Denormal_Operand(*state)) return Flt_Denormal_Operand;
+    if (info.si_code == FPE_FLTINV && Is_X87_Stack_Fault(*state)) return Flt_Stack_Check;
+  }
+  for (const Fault_Kind& kind : Fault_Kinds)
+    if (kind.signal == info.si_signo && kind.code == info.si_code) return kind.mapping;
+  return Unhandled_Signal;
+}
+
+// The handler never returns to the kernel, so nothing restores what a return would: the signal
+// mask and the floating-point control are put back here, and the alternate stack is free again
+// once propagation has left it.
+//
+// The kernel leaves the alignment-check flag as the faulting code had it, and the C library and
+// propagation rely on unaligned access: the flag is cleared before anything else runs. The
+// address sanitizer's frame set-up would store to its shadow unaligned before that, so this one
+// frame goes without it.
+__attribute__((no_sanitize("address"))) void Fault_Handler(int /*signal*/, siginfo_t* info,
+                                                           void* context_address) {
+  asm volatile("pushfq\n\tandl $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
+  const auto& context = *static_cast<const ucontext_t*>(context_address);
+  const Mapping mapping = Map_Fault(*info, context);
+  if (context.uc_mcontext.fpregs != nullptr) Restore_Float_Control(*context.uc_mcontext.fpregs);
+  pthread_sigmask(SIG_SETMASK, &context.uc_sigmask, nullptr);
+  Raise_From_Signal_Handler(mapping.exception, mapping.message);
+}
+
+// Room for the handler, the raise and the unwinder's search, with an inaccessible page below it
+// so that running out of it ends the process instead of overwriting memory.
+constexpr std::size_t Alternate_Stack_Size = 64 * 1024;
+
+void Install_Alternate_Stack() {
+  void* area = mmap(nullptr, Page_Size + Alternate_Stack_Size, PROT_NONE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) return;
+  char* stack_base = static_cast<char*>(area) + Page_Size;
+  if (mprotect(stack_base, Alternate_Stack_Size, PROT_READ | PROT_WRITE) != 0) return;
+  // Not SS_AUTODISARM: that would leave the stack disarmed after a handler that never returns.
+  stack_t stack{};
+  stack.ss_sp = stack_base;
+  stack.ss_size = Alternate_Stack_Size;
+  sigaltstack(&stack, nullptr);
+}
+
+}  // namespace
+
+void Install_Fault_Handler() {
+  // Failures here leave the matching part undone (no stack: an overflow ends the process; no
+  // pipe: every access error is Program_Error); start-up has nothing to report them with.
+  Make_Probe_Pipe();
+  Install_Alternate_Stack();
+  struct sigaction action {};
+  action.sa_sigaction = Fault_Handler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // A fault inside the handler, before it restores the mask, ends the process.
+  sigemptyset(&action.sa_mask);
+  for (int signal : Fault_Signals) sigaddset(&action.sa_mask, signal);
+  for (int signal : Fault_Signals) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace zorvel

@@ -1,0 +1,168 @@
+#include "zorvel/exceptions/identities.h"
+
+#include <cstring>
+
+#include "zorvel/core/heap.h"
+#include "zorvel/core/hooks.h"
+
+namespace zorvel {
+
+namespace identity_records {
+namespace {
+constexpr Exception_Data Predefined(const char* name, bool not_handled_by_others = false) {
+  return {not_handled_by_others,
+          'A',
+          static_cast<int32_t>(std::char_traits<char>::length(name) + 1),
+          name,
+          nullptr,
+          0,
+          nullptr};
+}
+}  // namespace
+
+Exception_Data Constraint_Error = Predefined("CONSTRAINT_ERROR");
+Exception_Data Numeric_Error = Predefined("NUMERIC_ERROR");
+Exception_Data Program_Error = Predefined("PROGRAM_ERROR");
+Exception_Data Storage_Error = Predefined("STORAGE_ERROR");
+Exception_Data Tasking_Error = Predefined("TASKING_ERROR");
+Exception_Data Abort_Signal = Predefined("_ABORT_SIGNAL", true);
+Exception_Data Status_Error = Predefined("ADA.IO_EXCEPTIONS.STATUS_ERROR");
+Exception_Data Mode_Error = Predefined("ADA.IO_EXCEPTIONS.MODE_ERROR");
+Exception_Data Name_Error = Predefined("ADA.IO_EXCEPTIONS.NAME_ERROR");
+Exception_Data Use_Error = Predefined("ADA.IO_EXCEPTIONS.USE_ERROR");
+Exception_Data Device_Error = Predefined("ADA.IO_EXCEPTIONS.DEVICE_ERROR");
+Exception_Data End_Error = Predefined("ADA.IO_EXCEPTIONS.END_ERROR");
+Exception_Data Data_Error = Predefined("ADA.IO_EXCEPTIONS.DATA_ERROR");
+Exception_Data Layout_Error = Predefined("ADA.IO_EXCEPTIONS.LAYOUT_ERROR");
+Exception_Data Tag_Error = Predefined("ADA.TAGS.TAG_ERROR");
+}  // namespace identity_records
+
+namespace {
+
+Exception_Id Buckets[Registry_Buckets];  // bucket N is Buckets[N - 1]
+
+struct Iterator_State {
+  bool started = false;
+  int bucket = 1;
+  Exception_Id current = Null_Id;
+} Iterator;
+
+Exception_Id& Head(int bucket) {
+  return Buckets[bucket - 1];
+}
+
+int Hash(std::string_view name) {
+  unsigned value = 0;
+  for (unsigned char c : name) value ^= c;
+  return static_cast<int>(value % Registry_Buckets) + 1;
+}
+
+// The key stops at the first NUL, as it would in the NUL-terminated copy.
+std::string_view Key(std::string_view name) {
+  return name.substr(0, name.find('\0'));
+}
+
+Exception_Id Lookup(std::string_view key) {
+  for (Exception_Id id = Head(Hash(key)); id != Null_Id; id = id->HTable_Ptr)
+    if (Full_Name_Of(id) == key) return id;
+  return Null_Id;
+}
+
+Exception_Id Create(std::string_view key) {
+  auto* name = static_cast<char*>(Alloc(static_cast<uint32_t>(key.size() + 1)));
+  Exception_Data* id;
+  try {
+    id = static_cast<Exception_Data*>(Alloc(sizeof(Exception_Data)));
+  } catch (...) {
+    Free(name);  // the registry stays as it was
+    throw;
+  }
+  std::memcpy(name, key.data(), key.size());
+  name[key.size()] = '\0';
+  *id = {false, 'A', static_cast<int32_t>(key.size() + 1), name, nullptr, 0, nullptr};
+  Register_Exception(id);
+  return id;
+}
+
+// Moves on from the current position to the next registered identity, if any.
+Exception_Id Advance() {
+  while (Iterator.current == Null_Id && Iterator.bucket < Registry_Buckets) {
+    ++Iterator.bucket;
+    Iterator.current = Head(Iterator.bucket);
+  }
+  if (Iterator.current == Null_Id) Iterator.started = false;
+  return Iterator.current;
+}
+
+}  // namespace
+
+std::string_view Full_Name_Of(Exception_Id id) {
+  return {id->Full_Name, static_cast<std::size_t>(id->Name_Length - 1)};
+}
+
+int Hash(const char* name) {
+  return Hash(std::string_view(name));
+}
+
+bool Equal(const char* left, const char* right) {
+  return std::strcmp(left, right) == 0;
+}
+
+void Register_Exception(Exception_Id id) {
+  Exception_Id& head = Head(Hash(Full_Name_Of(id)));
+  id->HTable_Ptr = head;
+  head = id;
+}
+
+Exception_Id Internal_Exception(std::string_view name, bool create_if_missing) {
+  const std::string_view key = Key(name);
+  if (Exception_Id found = Lookup(key)) return found;
+  return create_if_missing ? Create(key) : Null_Id;
+}
+
+Exception_Id Get_First() {
+  Iterator = {true, 1, Head(1)};
+  return Advance();
+}
+
+Exception_Id Get_Next() {
+  if (!Iterator.started) return Null_Id;
+  Iterator.current = Iterator.current->HTable_Ptr;
+  return Advance();
+}
+
+int32_t Registered_Exceptions_Count() {
+  Soft_Links.Lock_Task();
+  int32_t count = 0;
+  for (Exception_Id id = Get_First(); id != Null_Id; id = Get_Next()) ++count;
+  Soft_Links.Unlock_Task();
+  return count;
+}
+
+int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_first) {
+  Soft_Links.Lock_Task();
+  std::size_t filled = 0;
+  for (Exception_Id id = Get_First(); id != Null_Id && filled < list.size(); id = Get_Next())
+    list[filled++] = id;
+  Soft_Links.Unlock_Task();
+  return static_cast<int32_t>(list_first + static_cast<int64_t>(filled) - 1);
+}
+
+void Exception_Table_Init() {
+  for (Exception_Id& head : Buckets) head = Null_Id;
+  for (Exception_Id id :
+       {Abort_Signal, Tasking_Error, Storage_Error, Program_Error, Numeric_Error, Constraint_Error})
+    Register_Exception(id);
+}
+
+void IO_Exceptions_Init() {
+  for (Exception_Id id : {Status_Error, Mode_Error, Name_Error, Use_Error, Device_Error, End_Error,
+                          Data_Error, Layout_Error})
+    Register_Exception(id);
+}
+
+void Tags_Declarations_Init() {
+  Register_Exception(Tag_Error);
+}
+
+}  // namespace zorvel

@@ -1,0 +1,501 @@
+#include "zorvel/exceptions/occurrences.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "zorvel/core/heap.h"
+#include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/last_chance.h"
+#include "zorvel/exceptions/traceback.h"
+
+namespace zorvel {
+
+// One propagation in progress or being handled. It keeps the occurrence that was current when
+// its raise began (with that occurrence's own link), so that it can be made current again.
+struct Propagation_State {
+  int32_t handles = 1;  // copies of the thrown Propagation still alive
+  bool has_saved = false;
+  Exception_Occurrence saved;
+};
+
+const Exception_Occurrence Null_Occurrence{};
+
+Exception_Occurrence& Current_Occurrence() {
+  return Soft_Links.Get_Current_Excep();
+}
+
+namespace {
+
+struct Check_Entry {
+  Exception_Id exception;
+  const char* words;
+};
+
+constexpr Check_Entry Check_Table[Check_Code_Count] = {
+    {Constraint_Error, "access check failed"},
+    {Constraint_Error, "access parameter is null"},
+    {Constraint_Error, "discriminant check failed"},
+    {Constraint_Error, "divide by zero"},
+    {Constraint_Error, "explicit raise"},
+    {Constraint_Error, "index check failed"},
+    {Constraint_Error, "invalid data"},
+    {Constraint_Error, "length check failed"},
+    {Constraint_Error, "null Exception_Id"},
+    {Constraint_Error, "null-exclusion check failed"},
+    {Constraint_Error, "overflow check failed"},
+    {Constraint_Error, "partition check failed"},
+    {Constraint_Error, "range check failed"},
+    {Constraint_Error, "tag check failed"},
+    {Program_Error, "access before elaboration"},
+    {Program_Error, "accessibility check failed"},
+    {Program_Error, "all guards closed"},
+    {Program_Error, "duplicated entry address"},
+    {Program_Error, "explicit raise"},
+    {Program_Error, "finalize/adjust raised exception"},
+    {Program_Error, "implicit return with No_Return"},
+    {Program_Error, "misaligned address value"},
+    {Program_Error, "missing return"},
+    {Program_Error, "overlaid controlled object"},
+    {Program_Error, "potentially blocking operation"},
+    {Program_Error, "stubbed subprogram called"},
+    {Program_Error, "unchecked union restriction"},
+    {Program_Error, "illegal use of remote access-to-class-wide type, see RM E.4(18)"},
+    {Storage_Error, "empty storage pool"},
+    {Storage_Error, "explicit raise"},
+    {Storage_Error, "infinite recursion"},
+    {Storage_Error, "object too large"},
+    {Storage_Error, "restriction violation"},
+};
+
+const Check_Entry& Check_Of(Check_Code code) {
+  return Check_Table[static_cast<int>(code)];
+}
+
+// The raise code is marked ZORVEL_RAISE_CODE, which keeps it out of tracebacks.
+
+// A new propagation state from the heap, or null when the heap refuses it. The refusal raises
+// Storage_Error, whose own preparation must not ask the heap again.
+ZORVEL_RAISE_CODE
+Propagation_State* New_State() {
+  static bool allocating = false;
+  if (allocating) return nullptr;
+  allocating = true;
+  struct Done {
+    ~Done() { allocating = false; }
+  } done;
+  return new (Alloc(sizeof(Propagation_State))) Propagation_State{};
+}
+
+// Step 1 of every raise: a propagation or handler in progress is saved with the new state.
+ZORVEL_RAISE_CODE
+void Prepare_For_Propagation(Exception_Occurrence& target) {
+  Propagation_State* state = New_State();
+  if (state != nullptr && target.Private_Data != nullptr) {
+    state->saved = target;
+    state->has_saved = true;
+  }
+  target.Private_Data = state;
+}
+
+// Steps 1 and 2 of a raise, with the message left to the caller.
+ZORVEL_RAISE_CODE
+Exception_Occurrence& Begin_Raise(Exception_Id e) {
+  Exception_Occurrence& x = Current_Occurrence();
+  Prepare_For_Propagation(x);
+  x.Exception_Raised = false;
+  x.Id = e;
+  x.Num_Tracebacks = 0;
+  x.Pid = Local_Partition_ID;
+  x.Cleanup_Flag = false;
+  return x;
+}
+
+ZORVEL_RAISE_CODE
+[[noreturn]] void Propagate() {
+  Exception_Occurrence& x = Current_Occurrence();
+  Call_Chain(x);
+  throw Propagation(x.Id, x.Private_Data);
+}
+
+ZORVEL_RAISE_CODE
+void Set_Message(Exception_Occurrence& x, std::string_view message) {
+  const auto length = std::min<std::size_t>(message.size(), Max_Message_Length);
+  std::memmove(x.Msg.data(), message.data(), length);  // the text may lie in x.Msg itself
+  x.Msg_Length = static_cast<int32_t>(length);
+}
+
+ZORVEL_RAISE_CODE
+[[noreturn]] void Raise_With_Message(Exception_Id e, std::string_view message, bool defer) {
+  // The message may lie in Current_Occurrence, which the preparation copies but never changes.
+  Exception_Occurrence& x = Begin_Raise(e);
+  Set_Message(x, message);
+  if (defer) Soft_Links.Abort_Defer();
+  Propagate();
+}
+
+ZORVEL_RAISE_CODE
+[[noreturn]] void Reraise_Copy(const Exception_Occurrence& source, bool defer) {
+  Exception_Occurrence& x = Current_Occurrence();
+  Prepare_For_Propagation(x);
+  Save_Occurrence(x, source);
+  if (defer) Soft_Links.Abort_Defer();
+  Propagate();
+}
+
+// Makes the occurrence that was current before State's raise current again, or, when a newer
+// exception is propagating, takes State out of the chain so that the newer one replaces it.
+void Release(Propagation_State* state) noexcept {
+  Exception_Occurrence& current = Current_Occurrence();
+  if (current.Private_Data == state) {
+    if (state->has_saved)
+      current = state->saved;
+    else
+      current.Private_Data = nullptr;
+  } else {
+    for (Propagation_State* newer = current.Private_Data; newer != nullptr && newer->has_saved;
+         newer = newer->saved.Private_Data) {
+      if (newer->saved.Private_Data == state) {
+        newer->saved = state->saved;
+        newer->has_saved = state->has_saved;
+        break;
+      }
+    }
+  }
+  state->~Propagation_State();
+  Free(state);
+}
+
+}  // namespace
+
+Exception_Id Check_Exception(Check_Code code) {
+  return Check_Of(code).exception;
+}
+const char* Check_Words(Check_Code code) {
+  return Check_Of(code).words;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ZORVEL_RAISE_CODE
+void Raise_Exception(Exception_Id e, std::string_view message) {
+  if (e != Null_Id) Raise_Exception_Always(e, message);
+}
+
+ZORVEL_RAISE_CODE
+void Raise_Exception_Always(Exception_Id e, std::string_view message) {
+  Raise_With_Message(e, message, true);
+}
+
+ZORVEL_RAISE_CODE
+void Raise_Exception_No_Defer(Exception_Id e, std::string_view message) {
+  Raise_With_Message(e, message, false);
+}
+
+ZORVEL_RAISE_CODE
+void Raise_With_Msg(Exception_Id e) {
+  Begin_Raise(e);
+  Soft_Links.Abort_Defer();
+  Propagate();
+}
+
+int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, const char* file,
+                               int32_t line, const char* words) {
+  int32_t length = 0;
+  auto append = [&](const char* text) {
+    for (; *text != '\0' && length < Max_Message_Length; ++text) message[length++] = *text;
+  };
+  append(file);
+  if (line > 0) {
+    char digits[12];
+    int32_t count = 0;
+    for (int32_t rest = line; rest > 0; rest /= 10)
+      digits[count++] = static_cast<char>('0' + rest % 10);
+    if (length + 1 + count <= Max_Message_Length) {
+      message[length++] = ':';
+      while (count > 0) message[length++] = digits[--count];
+    }
+  }
+  if (words != nullptr && length <= Max_Message_Length - 2) {
+    message[length++] = ' ';
+    append(words);
+  }
+  return length;
+}
+
+ZORVEL_RAISE_CODE
+void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
+                                 const char* words) {
+  std::array<char, Max_Message_Length> message;
+  const int32_t length = Build_Location_Message(message, file, line, words);
+  Raise_Exception_Always(e, {message.data(), static_cast<std::size_t>(length)});
+}
+
+ZORVEL_RAISE_CODE
+void Raise_Constraint_Error(const char* file, int32_t line) {
+  Raise_With_Location_And_Msg(Constraint_Error, file, line, nullptr);
+}
+ZORVEL_RAISE_CODE
+void Raise_Constraint_Error_Msg(const char* file, int32_t line, const char* words) {
+  Raise_With_Location_And_Msg(Constraint_Error, file, line, words);
+}
+ZORVEL_RAISE_CODE
+void Raise_Program_Error(const char* file, int32_t line) {
+  Raise_With_Location_And_Msg(Program_Error, file, line, nullptr);
+}
+ZORVEL_RAISE_CODE
+void Raise_Program_Error_Msg(const char* file, int32_t line, const char* words) {
+  Raise_With_Location_And_Msg(Program_Error, file, line, words);
+}
+ZORVEL_RAISE_CODE
+void Raise_Storage_Error(const char* file, int32_t line) {
+  Raise_With_Location_And_Msg(Storage_Error, file, line, nullptr);
+}
+ZORVEL_RAISE_CODE
+void Raise_Storage_Error_Msg(const char* file, int32_t line, const char* words) {
+  Raise_With_Location_And_Msg(Storage_Error, file, line, words);
+}
+
+ZORVEL_RAISE_CODE
+void Raise_Check_Failure(Check_Code code, const char* file, int32_t line) {
+  const Check_Entry& check = Check_Of(code);
+  Raise_With_Location_And_Msg(check.exception, file, line, check.words);
+}
+
+ZORVEL_RAISE_CODE
+void Raise_From_Signal_Handler(Exception_Id e, const char* text) {
+  Raise_With_Location_And_Msg(e, text, 0, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ZORVEL_RAISE_CODE
+void Reraise() {
+  Prepare_For_Propagation(Current_Occurrence());
+  Soft_Links.Abort_Defer();
+  Propagate();
+}
+
+ZORVEL_RAISE_CODE
+void Reraise_Occurrence(const Exception_Occurrence& x) {
+  if (x.Id != Null_Id) Reraise_Copy(x, true);
+}
+
+ZORVEL_RAISE_CODE
+void Reraise_Occurrence_Always(const Exception_Occurrence& x) {
+  Reraise_Copy(x, true);
+}
+
+ZORVEL_RAISE_CODE
+void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x) {
+  Reraise_Copy(x, false);
+}
+
+void Save_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source) {
+  if (&target == &source) return;
+  target.Id = source.Id;
+  target.Msg_Length = source.Msg_Length;
+  target.Num_Tracebacks = source.Num_Tracebacks;
+  target.Pid = source.Pid;
+  target.Cleanup_Flag = source.Cleanup_Flag;
+  std::copy_n(source.Msg.begin(), source.Msg_Length, target.Msg.begin());
+  std::copy_n(source.Tracebacks.begin(), source.Num_Tracebacks, target.Tracebacks.begin());
+}
+
+Exception_Occurrence* Save_Occurrence(const Exception_Occurrence& source) {
+  auto* target = new (Alloc(sizeof(Exception_Occurrence))) Exception_Occurrence{};
+  Save_Occurrence(*target, source);
+  return target;
+}
+
+void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source) {
+  // The target is not thrown here, so it gets no propagation state of its own: its fields are
+  // prepared as a raise would prepare them, and the copy follows.
+  target.Exception_Raised = false;
+  target.Num_Tracebacks = 0;
+  target.Pid = Local_Partition_ID;
+  target.Cleanup_Flag = false;
+  Save_Occurrence(target, source);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Propagation::Propagation(Exception_Id id, Propagation_State* state) noexcept
+    : id_(id), state_(state) {}
+
+Propagation::Propagation(const Propagation& other) noexcept : id_(other.id_), state_(other.state_) {
+  if (state_ != nullptr) ++state_->handles;
+}
+
+Propagation::~Propagation() {
+  if (state_ != nullptr && --state_->handles == 0) Release(state_);
+}
+
+bool Choice::Matches(Exception_Id id) const {
+  switch (kind_) {
+    case Kind::Identity:
+      return id_ == id;
+    case Kind::All_Others:
+      return true;
+    case Kind::Others:
+      return id == Null_Id || !id->Not_Handled_By_Others;
+  }
+  return false;
+}
+
+bool Handles(const Propagation& raised, std::initializer_list<Choice> choices) {
+  const bool caught = std::any_of(choices.begin(), choices.end(), [&](const Choice& choice) {
+    return choice.Matches(raised.Id());
+  });
+  if (caught) Notify_Handled_Exception();
+  return caught;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Exception_Id Exception_Identity(const Exception_Occurrence& x) {
+  return x.Id;
+}
+
+ZORVEL_RAISE_CODE
+std::string_view Exception_Name(Exception_Id id) {
+  if (id == Null_Id) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-except", 697);
+  return Full_Name_Of(id);
+}
+
+ZORVEL_RAISE_CODE
+std::string_view Exception_Name(const Exception_Occurrence& x) {
+  return Exception_Name(x.Id);
+}
+
+ZORVEL_RAISE_CODE
+std::string_view Exception_Name_Simple(const Exception_Occurrence& x) {
+  const std::string_view name = Exception_Name(x);
+  std::size_t position = name.size();  // counted from 1; the last character is never the cut
+  while (position > 1 && name[position - 2] != '.') --position;
+  return position == 0 ? name : name.substr(position - 1);
+}
+
+ZORVEL_RAISE_CODE
+std::string Exception_Message(const Exception_Occurrence& x) {
+  if (x.Id == Null_Id) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-except", 684);
+  return std::string(x.Message());
+}
+
+namespace {
+// Every character of a full name keeps its code in the wide forms.
+template <class Wide>
+Wide Widen(std::string_view name) {
+  Wide wide;
+  wide.reserve(name.size());
+  for (unsigned char c : name) wide.push_back(c);
+  return wide;
+}
+}  // namespace
+
+ZORVEL_RAISE_CODE
+std::u16string Wide_Exception_Name(Exception_Id id) {
+  return Widen<std::u16string>(Exception_Name(id));
+}
+ZORVEL_RAISE_CODE
+std::u16string Wide_Exception_Name(const Exception_Occurrence& x) {
+  return Wide_Exception_Name(x.Id);
+}
+ZORVEL_RAISE_CODE
+std::u32string Wide_Wide_Exception_Name(Exception_Id id) {
+  return Widen<std::u32string>(Exception_Name(id));
+}
+ZORVEL_RAISE_CODE
+std::u32string Wide_Wide_Exception_Name(const Exception_Occurrence& x) {
+  return Wide_Wide_Exception_Name(x.Id);
+}
+
+std::string EId_To_String(Exception_Id id) {
+  return id == Null_Id ? std::string() : std::string(Exception_Name(id));
+}
+
+Exception_Id String_To_EId(std::string_view s) {
+  return s.empty() ? Null_Id : Internal_Exception(s, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void Bad_Occurrence_Text() {
+  Raise_Exception_Always(Program_Error, "bad exception occurrence in stream input");
+}
+
+// Hands out the text line by line, each without its line feed.
+class Line_Reader {
+ public:
+  explicit Line_Reader(std::string_view text) : rest_(text) {}
+  bool More() const { return !rest_.empty(); }
+  std::string_view Next() {
+    const std::size_t end = std::min(rest_.find('\n'), rest_.size());
+    const std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(std::min(end + 1, rest_.size()));
+    return line;
+  }
+  char Peek() const { return rest_.empty() ? '\0' : rest_.front(); }
+
+ private:
+  std::string_view rest_;
+};
+
+std::string_view After(std::string_view line, std::string_view header) {
+  if (!line.starts_with(header)) Bad_Occurrence_Text();
+  return line.substr(header.size());
+}
+
+// The partition number: decimal digits only, within Natural.
+int32_t Read_Pid(std::string_view digits) {
+  int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') Bad_Occurrence_Text();
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) Bad_Occurrence_Text();
+  }
+  return static_cast<int32_t>(value);
+}
+
+// Traceback entries: "0x" and lower-case hex digits, each ended by a blank or the line's end.
+void Read_Tracebacks(std::string_view line, Exception_Occurrence& x) {
+  while (!line.empty()) {
+    if (x.Num_Tracebacks == Max_Tracebacks) Bad_Occurrence_Text();
+    line = After(line, "0x");
+    Code_Address value = 0;
+    int digits = 0;
+    for (; !line.empty() && line.front() != ' '; line.remove_prefix(1)) {
+      const char c = line.front();
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0 || ++digits > 2 * static_cast<int>(sizeof(Code_Address))) Bad_Occurrence_Text();
+      value = value * 16 + static_cast<Code_Address>(digit);
+    }
+    if (!line.empty()) line.remove_prefix(1);  // the blank
+    x.Tracebacks[x.Num_Tracebacks++] = value;
+  }
+}
+
+}  // namespace
+
+Exception_Occurrence String_To_EO(std::string_view s) {
+  Exception_Occurrence x;
+  if (s.empty()) return x;
+  Line_Reader lines(s);
+  x.Id = Internal_Exception(After(lines.Next(), "Exception name: "), true);
+  if (lines.Peek() == 'M') Set_Message(x, After(lines.Next(), "Message: "));
+  if (lines.Peek() == 'P') {
+    const std::string_view line = lines.Next();
+    After(line, "PID:");
+    x.Pid = Read_Pid(line.substr(std::min<std::size_t>(5, line.size())));
+  }
+  if (lines.More()) {
+    if (lines.Next() != "Call stack traceback locations:") Bad_Occurrence_Text();
+    Read_Tracebacks(lines.Next(), x);
+  }
+  x.Exception_Raised = true;
+  return x;
+}
+
+}  // namespace zorvel

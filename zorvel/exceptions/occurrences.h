@@ -1,0 +1,206 @@
+// Exception occurrences, the raise operations, re-raise, handlers, queries and text
+// conversions.
+//
+// Propagation is C++'s own: every raise fills Current_Occurrence and throws a Propagation. A
+// handler is a catch of Propagation that asks Handles() whether its choices match and rethrows
+// when they do not:
+//
+//   try {
+//     ...
+//   } catch (const Propagation& raised) {
+//     if (!Handles(raised, {Data_Error, Others})) throw;
+//     ... Current_Occurrence() is the occurrence being handled ...
+//   }
+//
+// Current_Occurrence behaves as the top of a stack: when a handler completes, the occurrence
+// that was current before its exception was raised becomes current again, and an exception
+// that leaves a handler replaces the one the handler was handling.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "zorvel/exceptions/identities.h"
+
+namespace zorvel {
+
+inline constexpr int32_t Max_Message_Length = 200;
+inline constexpr int32_t Max_Tracebacks = 50;
+inline constexpr int32_t Local_Partition_ID = 0;
+
+using Code_Address = std::uintptr_t;
+
+struct Propagation_State;
+
+struct Exception_Occurrence {
+  Exception_Id Id = Null_Id;
+  int32_t Msg_Length = 0;
+  std::array<char, Max_Message_Length> Msg{};  // position N is Msg[N - 1]
+  bool Cleanup_Flag = false;
+  bool Exception_Raised = false;
+  int32_t Pid = 0;
+  int32_t Num_Tracebacks = 0;
+  std::array<Code_Address, Max_Tracebacks> Tracebacks{};
+  Propagation_State* Private_Data = nullptr;
+
+  std::string_view Message() const { return {Msg.data(), static_cast<std::size_t>(Msg_Length)}; }
+};
+
+extern const Exception_Occurrence Null_Occurrence;
+
+// The occurrence that every raise fills and that handlers and re-raise read.
+Exception_Occurrence& Current_Occurrence();
+
+// ---------------------------------------------------------------------------------------------
+// Check failures: the code selects the exception and the words that end the message.
+
+enum class Check_Code : int {
+  CE_Access_Check_Failed = 0,
+  CE_Access_Parameter_Is_Null = 1,
+  CE_Discriminant_Check_Failed = 2,
+  CE_Divide_By_Zero = 3,
+  CE_Explicit_Raise = 4,
+  CE_Index_Check_Failed = 5,
+  CE_Invalid_Data = 6,
+  CE_Length_Check_Failed = 7,
+  CE_Null_Exception_Id = 8,
+  CE_Null_Not_Allowed = 9,
+  CE_Overflow_Check_Failed = 10,
+  CE_Partition_Check_Failed = 11,
+  CE_Range_Check_Failed = 12,
+  CE_Tag_Check_Failed = 13,
+  PE_Access_Before_Elaboration = 14,
+  PE_Accessibility_Check_Failed = 15,
+  PE_All_Guards_Closed = 16,
+  PE_Duplicated_Entry_Address = 17,
+  PE_Explicit_Raise = 18,
+  PE_Finalize_Raised_Exception = 19,
+  PE_Implicit_Return = 20,
+  PE_Misaligned_Address_Value = 21,
+  PE_Missing_Return = 22,
+  PE_Overlaid_Controlled_Object = 23,
+  PE_Potentially_Blocking_Operation = 24,
+  PE_Stubbed_Subprogram_Called = 25,
+  PE_Unchecked_Union_Restriction = 26,
+  PE_Illegal_RACW_E_4_18 = 27,
+  SE_Empty_Storage_Pool = 28,
+  SE_Explicit_Raise = 29,
+  SE_Infinite_Recursion = 30,
+  SE_Object_Too_Large = 31,
+  SE_Restriction_Violation = 32,
+};
+inline constexpr int Check_Code_Count = 33;
+
+Exception_Id Check_Exception(Check_Code code);
+const char* Check_Words(Check_Code code);
+
+// ---------------------------------------------------------------------------------------------
+// Raise with a message string: the message is the first 200 characters of Message.
+
+void Raise_Exception(Exception_Id e, std::string_view message);  // returns for Null_Id
+[[noreturn]] void Raise_Exception_Always(Exception_Id e, std::string_view message);
+[[noreturn]] void Raise_Exception_No_Defer(Exception_Id e, std::string_view message);
+// Raises E with the message that Current_Occurrence holds.
+[[noreturn]] void Raise_With_Msg(Exception_Id e);
+
+// Raise with a location message: File, ":" and Line (when Line > 0), a blank and Words (when
+// not null), cut to 200 characters by the rules of Build_Location_Message.
+[[noreturn]] void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
+                                              const char* words);
+[[noreturn]] void Raise_Constraint_Error(const char* file, int32_t line);
+[[noreturn]] void Raise_Constraint_Error_Msg(const char* file, int32_t line, const char* words);
+[[noreturn]] void Raise_Program_Error(const char* file, int32_t line);
+[[noreturn]] void Raise_Program_Error_Msg(const char* file, int32_t line, const char* words);
+[[noreturn]] void Raise_Storage_Error(const char* file, int32_t line);
+[[noreturn]] void Raise_Storage_Error_Msg(const char* file, int32_t line, const char* words);
+[[noreturn]] void Raise_Check_Failure(Check_Code code, const char* file, int32_t line);
+// The message is Text alone, without a location (the fault mapping's raise).
+[[noreturn]] void Raise_From_Signal_Handler(Exception_Id e, const char* text);
+
+// Fills Message with the location text and returns its length (0 .. 200).
+int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, const char* file,
+                               int32_t line, const char* words);
+
+// ---------------------------------------------------------------------------------------------
+// Re-raise and copy.
+
+// Propagates Current_Occurrence again, unchanged (the re-raise inside a handler).
+[[noreturn]] void Reraise();
+void Reraise_Occurrence(const Exception_Occurrence& x);  // returns when X holds Null_Id
+[[noreturn]] void Reraise_Occurrence_Always(const Exception_Occurrence& x);
+[[noreturn]] void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x);
+
+// Copies Id, Msg_Length, Num_Tracebacks, Pid, Cleanup_Flag and the used parts of Msg and
+// Tracebacks; Exception_Raised and Private_Data of Target stay.
+void Save_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source);
+// A heap copy (from Alloc) owned by the caller.
+Exception_Occurrence* Save_Occurrence(const Exception_Occurrence& source);
+void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source);
+
+// ---------------------------------------------------------------------------------------------
+// Propagation and handlers.
+
+// What every raise throws. Copies share one propagation state; when the last copy goes (the
+// handler has completed, or another exception has left it), the nesting of
+// Current_Occurrence is unwound as the header comment describes.
+class Propagation {
+ public:
+  Propagation(Exception_Id id, Propagation_State* state) noexcept;
+  Propagation(const Propagation& other) noexcept;
+  Propagation& operator=(const Propagation&) = delete;
+  ~Propagation();
+
+  Exception_Id Id() const { return id_; }
+
+ private:
+  Exception_Id id_;
+  Propagation_State* state_;
+};
+
+// A handler choice: an identity, the catch-all (which lets identities marked
+// Not_Handled_By_Others pass) or the unconditional catch-all.
+class Choice {
+ public:
+  constexpr Choice(Exception_Id id) : id_(id), kind_(Kind::Identity) {}  // NOLINT: a choice
+  static constexpr Choice Others() { return Choice(Kind::Others); }
+  static constexpr Choice All_Others() { return Choice(Kind::All_Others); }
+
+  bool Matches(Exception_Id id) const;
+
+ private:
+  enum class Kind { Identity, Others, All_Others };
+  constexpr explicit Choice(Kind kind) : id_(Null_Id), kind_(kind) {}
+  Exception_Id id_;
+  Kind kind_;
+};
+
+inline constexpr Choice Others = Choice::Others();
+inline constexpr Choice All_Others = Choice::All_Others();
+
+// True when a handler with these choices catches Raised; the handler is then notified.
+bool Handles(const Propagation& raised, std::initializer_list<Choice> choices);
+
+// ---------------------------------------------------------------------------------------------
+// Queries. Those of a null identity raise Constraint_Error with their location message.
+
+Exception_Id Exception_Identity(const Exception_Occurrence& x);
+std::string_view Exception_Name(Exception_Id id);
+std::string_view Exception_Name(const Exception_Occurrence& x);
+std::string_view Exception_Name_Simple(const Exception_Occurrence& x);
+std::string Exception_Message(const Exception_Occurrence& x);
+std::u16string Wide_Exception_Name(Exception_Id id);
+std::u16string Wide_Exception_Name(const Exception_Occurrence& x);
+std::u32string Wide_Wide_Exception_Name(Exception_Id id);
+std::u32string Wide_Wide_Exception_Name(const Exception_Occurrence& x);
+
+// Text conversions. EO_To_String and Exception_Information live with the information text.
+std::string EId_To_String(Exception_Id id);
+Exception_Id String_To_EId(std::string_view s);
+// Reads the information text back; Program_Error "bad exception occurrence in stream input"
+// for a text of the wrong form.
+Exception_Occurrence String_To_EO(std::string_view s);
+
+}  // namespace zorvel

@@ -1,0 +1,183 @@
+#include "zorvel/intio/integer_images.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace zorvel {
+
+namespace {
+
+// Digits are written from the right, two decimal digits at a time, straight into the caller's
+// buffer once the image's length is known; nothing is built twice.
+
+constexpr auto Digit_Pairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+constexpr char Based_Digits[] = "0123456789ABCDEF";
+
+// 10**0 .. the largest power of ten that U holds.
+template <class U>
+constexpr auto Powers_Of_Ten = [] {
+  std::array<U, std::numeric_limits<U>::digits10 + 1> powers{};
+  U power = 1;
+  for (U& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The number of decimal digits: log10 estimated from the bit width (1233 / 4096 ~ log10 2),
+// then corrected by one comparison. V | 1 has as many digits as V and gives 0 one digit.
+template <class U>
+int Decimal_Length(U v) {
+  const U x = v | 1U;
+  const int guess = static_cast<int>(std::bit_width(x)) * 1233 >> 12;
+  return guess + 1 - (x < Powers_Of_Ten<U>[guess] ? 1 : 0);
+}
+
+// Writes the decimal digits of V so that the last one ends just before End.
+template <class U>
+void Write_Decimal(U v, char* end) {
+  while (v >= 100) {
+    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, &Digit_Pairs[pair], 2);
+  }
+  if (v >= 10) {
+    std::memcpy(end - 2, &Digit_Pairs[static_cast<std::size_t>(v) * 2], 2);
+  } else {
+    end[-1] = static_cast<char>('0' + v);
+  }
+}
+
+template <class U>
+int Based_Length(U v, U base) {
+  int length = 1;
+  for (; v >= base; v /= base) ++length;
+  return length;
+}
+
+template <class U>
+void Write_Based(U v, U base, char* end) {
+  do {
+    *--end = Based_Digits[v % base];
+    v /= base;
+  } while (v != 0);
+}
+
+// Writes the blanks that right-justify an image of Length characters in Width after P, and
+// returns where the image itself goes.
+char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
+  char* field = &s[p + 1];
+  const int32_t blanks = width > length ? width - length : 0;
+  std::memset(field, ' ', static_cast<std::size_t>(blanks));
+  return field + blanks;
+}
+
+// The image's sign, when Negative, stands directly before its first digit.
+template <class U>
+int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s, int32_t p) {
+  const int digits = Decimal_Length(magnitude);
+  const int32_t length = (negative ? 1 : 0) + digits;
+  char* image = Blanks_Before(length, width, s, p);
+  if (negative) *image++ = '-';
+  Write_Decimal(magnitude, image + digits);
+  return p + std::max(length, width);
+}
+
+// The sign, when Negative, stands directly before the base.
+template <class U>
+int32_t Based_Image(U magnitude, bool negative, int32_t base, int32_t width, String_Buffer s,
+                    int32_t p) {
+  const U radix = static_cast<U>(base);
+  const int digits = Based_Length(magnitude, radix);
+  const int32_t length = (negative ? 1 : 0) + (base >= 10 ? 2 : 1) + 1 + digits + 1;
+  char* image = Blanks_Before(length, width, s, p);
+  if (negative) *image++ = '-';
+  if (base >= 10) *image++ = '1';
+  *image++ = static_cast<char>('0' + base % 10);
+  *image++ = '#';
+  image += digits;
+  Write_Based(magnitude, radix, image);
+  *image = '#';
+  return p + std::max(length, width);
+}
+
+// |V| in the unsigned type of the same width, so that the most negative value needs no care.
+template <class I>
+std::make_unsigned_t<I> Magnitude(I v) {
+  using U = std::make_unsigned_t<I>;
+  return v < 0 ? static_cast<U>(U{0} - static_cast<U>(v)) : static_cast<U>(v);
+}
+
+template <class I>
+std::string Image(I v) {
+  std::array<char, std::numeric_limits<I>::digits10 + 2> buffer;
+  const String_Buffer s(buffer.data(), 1, static_cast<int32_t>(buffer.size()));
+  int32_t p = 0;
+  if (v >= 0) s[++p] = ' ';
+  p = Decimal_Image(Magnitude(v), v < 0, 0, s, p);
+  return std::string(buffer.data(), static_cast<std::size_t>(p));
+}
+
+}  // namespace
+
+int32_t Set_Image_Integer(int32_t v, String_Buffer s, int32_t p) {
+  return Decimal_Image(Magnitude(v), v < 0, 0, s, p);
+}
+int32_t Set_Image_Long_Long_Integer(int64_t v, String_Buffer s, int32_t p) {
+  return Decimal_Image(Magnitude(v), v < 0, 0, s, p);
+}
+
+std::string Image_Integer(int32_t v) {
+  return Image(v);
+}
+std::string Image_Long_Long_Integer(int64_t v) {
+  return Image(v);
+}
+
+int32_t Set_Image_Width_Unsigned(uint32_t v, int32_t width, String_Buffer s, int32_t p) {
+  return Decimal_Image(v, false, width, s, p);
+}
+int32_t Set_Image_Width_Long_Long_Unsigned(uint64_t v, int32_t width, String_Buffer s, int32_t p) {
+  return Decimal_Image(v, false, width, s, p);
+}
+
+int32_t Set_Image_Width_Integer(int32_t v, int32_t width, String_Buffer s, int32_t p) {
+  return Decimal_Image(Magnitude(v), v < 0, width, s, p);
+}
+int32_t Set_Image_Width_Long_Long_Integer(int64_t v, int32_t width, String_Buffer s, int32_t p) {
+  return Decimal_Image(Magnitude(v), v < 0, width, s, p);
+}
+
+int32_t Set_Image_Based_Unsigned(uint32_t v, int32_t base, int32_t width, String_Buffer s,
+                                 int32_t p) {
+  return Based_Image(v, false, base, width, s, p);
+}
+int32_t Set_Image_Based_Long_Long_Unsigned(uint64_t v, int32_t base, int32_t width, String_Buffer s,
+                                           int32_t p) {
+  return Based_Image(v, false, base, width, s, p);
+}
+
+int32_t Set_Image_Based_Integer(int32_t v, int32_t base, int32_t width, String_Buffer s,
+                                int32_t p) {
+  return Based_Image(Magnitude(v), v < 0, base, width, s, p);
+}
+int32_t Set_Image_Based_Long_Long_Integer(int64_t v, int32_t base, int32_t width, String_Buffer s,
+                                          int32_t p) {
+  return Based_Image(Magnitude(v), v < 0, base, width, s, p);
+}
+
+}  // namespace zorvel

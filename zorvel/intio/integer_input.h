@@ -1,0 +1,83 @@
+// Integer input: the workers behind Integer_Text_IO's Get, and the loading of a literal from a
+// text file into a buffer.
+//
+// From a file a literal is read in two phases: the loaders take its characters one at a time
+// into a 255-character buffer, following the literal syntax as far as the next character
+// allows (that character is pushed back and stays unread), then the scanner converts the
+// buffer. The loaders count each character they take in the file's column. Nothing allocates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "zorvel/core/indexed_string.h"
+#include "zorvel/textio/text_files.h"
+
+namespace zorvel {
+
+// One integer from File. With Width 0 blanks and terminators are skipped and one literal of
+// any length is read; the file is left on the character after it. With a width, Width
+// characters are read (fewer when a line terminator or the end comes first; the terminator
+// stays unread), and they must hold one literal with blanks around it.
+//
+// Constraint_Error from the scanner for a malformed or unrepresentable literal; End_Error
+// "a-textio:409" when the file ends before a literal, "a-tigeau:452" for a blank field; Data_Error
+// "a-tigeau:59" when the scan did not use the whole loaded literal, "a-tigeau:64" for a
+// non-blank character after it in the field, "a-tigeau:369" for a width after a line terminator
+// was read ahead; Status_Error "s-fileio:174" and Mode_Error "s-fileio:176" for a file that is
+// not open or not readable; Device_Error from the stream. What was loaded stays consumed.
+int32_t Get_Int(Text_File file, int32_t width);
+int64_t Get_LLI(Text_File file, int32_t width);
+
+// The literal at the start of From after blanks (spaces and tabs); Last is set to the index of
+// its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
+// ("a-tiinau:148" for the 64-bit twin) for a malformed or unrepresentable literal, End_Error
+// "a-tigeau:452" for a blank From.
+int32_t Gets_Int(String_Ref from, int32_t& last);
+int64_t Gets_LLI(String_Ref from, int32_t& last);
+
+namespace generic_aux {
+
+// Indices 1 .. 255 of a loaded literal, index I at [I - 1]. Once it is full, every further
+// character replaces the one at index 255, so that a longer literal is still consumed whole.
+inline constexpr int32_t Buffer_Last = 255;
+using Literal_Buffer = std::array<char, Buffer_Last>;
+
+// The loaders' own character layer: straight on the file's stream, no counter moved, no
+// read-ahead flag looked at. Calls name them with their namespace, apart from the text file
+// operations of the same names that a file argument finds.
+// The next byte 0 .. 255, or c_stdio::End_Of_File; Device_Error "a-tigeau:101" on a read error.
+int Getc(Text_File file);
+// The next byte left in the stream; Device_Error "a-tigeau:401" on a read error.
+int Nextc(Text_File file);
+// Pushes Ch back (End_Of_File is ignored); Device_Error "a-tigeau:471" when refused.
+void Ungetc(int ch, Text_File file);
+
+bool Is_Blank(char c);  // a space or a horizontal tab
+
+// The loaders add to the buffer after index Last and move Last on; those with an answer tell
+// whether they loaded anything.
+
+// Skips blanks and terminators, then loads one literal.
+void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last);
+// Skips blanks and terminators (counting them) up to a character, which stays unread.
+void Load_Skip(Text_File file);
+// Loads up to Width characters of the current line, blanks included.
+void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last);
+// Loads the next character if it is one of the expected ones.
+bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected);
+bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected, char alternative);
+// Loads decimal (extended) digits, each after the first possibly preceded by one underscore.
+bool Load_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last);
+bool Load_Extended_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last);
+// Counts C in the file's column and stores it.
+void Store_Char(Text_File file, int c, Literal_Buffer& buffer, int32_t& last);
+
+// The index of the first non-blank character of Str; End_Error "a-tigeau:452" when there is none.
+int32_t String_Skip(String_Ref str);
+// After a scan of Field that stopped at Cursor: with Width 0 the whole field must have been used
+// (Data_Error "a-tigeau:59"); with a width only blanks may follow (Data_Error "a-tigeau:64").
+void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width);
+
+}  // namespace generic_aux
+}  // namespace zorvel

@@ -1,0 +1,100 @@
+#include "zorvel/intio/integer_output.h"
+
+#include <array>
+#include <cstring>
+
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/intio/integer_images.h"
+#include "zorvel/textio/text_output.h"
+
+namespace zorvel {
+
+namespace {
+
+// The largest width; a buffer of this many characters holds any image justified to any width.
+constexpr int32_t Field_Last = 255;
+// Room for the longest image of any width: "-2#", 64 binary digits and "#".
+constexpr int32_t Longest_Image = 68;
+
+// The image routines of each width, chosen by the item's type.
+int32_t Set_Image_Width(int32_t v, int32_t width, String_Buffer s, int32_t p) {
+  return Set_Image_Width_Integer(v, width, s, p);
+}
+int32_t Set_Image_Width(int64_t v, int32_t width, String_Buffer s, int32_t p) {
+  return Set_Image_Width_Long_Long_Integer(v, width, s, p);
+}
+int32_t Set_Image_Based(int32_t v, int32_t base, int32_t width, String_Buffer s, int32_t p) {
+  return Set_Image_Based_Integer(v, base, width, s, p);
+}
+int32_t Set_Image_Based(int64_t v, int32_t base, int32_t width, String_Buffer s, int32_t p) {
+  return Set_Image_Based_Long_Long_Integer(v, base, width, s, p);
+}
+
+// Item justified to Width: decimal for base 10 (the shortest image for width 0), else based.
+template <class I>
+int32_t Set_Image(I item, int32_t base, int32_t width, String_Buffer s, int32_t p) {
+  return base == 10 ? Set_Image_Width(item, width, s, p) : Set_Image_Based(item, base, width, s, p);
+}
+
+// The image routines rely on a base in 2 .. 16, and the image buffer on a width in 0 .. 255.
+void Range_Check(bool in_range) {
+  if (!in_range) Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinau", 0);
+}
+void Check_Base(int32_t base) {
+  Range_Check(base >= 2 && base <= 16);
+}
+void Check_Width(int32_t width) {
+  Range_Check(width >= 0 && width <= Field_Last);
+}
+
+template <class I>
+void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
+  Check_Width(width);
+  Check_Base(base);
+  std::array<char, Field_Last> buffer;
+  const int32_t last = Set_Image(item, base, width, {buffer.data(), 1, Field_Last}, 0);
+  Put_Item(file, {buffer.data(), 1, last});
+}
+
+// The image justified to the length of To, built as the shortest image and then placed, so that
+// an image that does not fit leaves To untouched whatever its length.
+template <class I>
+void Puts(String_Buffer to, I item, int32_t base, const char* does_not_fit) {
+  Check_Base(base);
+  std::array<char, Longest_Image> buffer;
+  const int32_t length = Set_Image(item, base, 0, {buffer.data(), 1, Longest_Image}, 0);
+  if (length > to.Length()) Raise_Exception_Always(Layout_Error, does_not_fit);
+  const auto blanks = static_cast<std::size_t>(to.Length() - length);
+  std::memset(to.Data(), ' ', blanks);
+  std::memcpy(to.Data() + blanks, buffer.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+void Put_Int(Text_File file, int32_t item, int32_t width, int32_t base) {
+  Put_Image(file, item, width, base);
+}
+void Put_LLI(Text_File file, int64_t item, int32_t width, int32_t base) {
+  Put_Image(file, item, width, base);
+}
+
+void Puts_Int(String_Buffer to, int32_t item, int32_t base) {
+  Puts(to, item, base, "a-tiinau:266");
+}
+void Puts_LLI(String_Buffer to, int64_t item, int32_t base) {
+  Puts(to, item, base, "a-tiinau:292");
+}
+
+void Put_Item(Text_File file, String_Ref item) {
+  Check_On_One_Line(file, item.Length());
+  Put(file, item);
+}
+
+void Check_On_One_Line(Text_File file, int64_t length) {
+  Check_Write_Status(file);
+  if (file->line_length == 0) return;
+  if (length > file->line_length) Raise_Exception_Always(Layout_Error, "a-tigeau:83");
+  if (file->col + length > int64_t{file->line_length} + 1) New_Line(file, 1);
+}
+
+}  // namespace zorvel

@@ -1,0 +1,75 @@
+// Integer literal scanning: the literal that stands in a string, turned into a value in place.
+//
+// A literal is: leading spaces; a sign ("-" only for the signed scanners); a decimal numeral
+// whose digits may each be preceded by one underscore; optionally a based part, "#" or ":"
+// directly after the numeral (then the base, 2 .. 16), extended digits with single underscores
+// and the same delimiter again; optionally an exponent, "E" or "e", an optional "+" and a
+// numeral, which multiplies the value by the base raised to it.
+//
+// Every scanner reads Source from Cursor up to Limit, never before the cursor nor past Limit,
+// and leaves Cursor just after the literal. Callers pass First <= Cursor and Limit <= Last;
+// Cursor > Limit means nothing to scan. Cursor is wider than an index because it may come to
+// rest one past a Limit of INT32_MAX.
+//
+// Every failure is Constraint_Error raised as a check failure with the words "explicit raise"
+// and the unit and line that name the failure, such as "s-valuns:259 explicit raise" for a
+// value out of range. Overflow, a bad base and a digit not below the base are reported only
+// after the whole literal has been scanned, so that the cursor then stands after it. Nothing
+// here allocates or copies.
+#pragma once
+
+#include <cstdint>
+
+#include "zorvel/core/indexed_string.h"
+
+namespace zorvel {
+
+int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit);
+int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit);
+uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
+uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
+
+// The literal without its leading blanks and sign: the character at Cursor must be a decimal
+// digit.
+uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
+uint64_t Scan_Raw_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
+
+struct Sign {
+  bool minus;
+  int64_t start;  // the index of the first non-blank character
+};
+
+// Skips spaces and takes one "-" or "+": Cursor ends after the sign, or on the first non-blank
+// character when there is none. Raises when nothing, or only the sign, is left up to Limit.
+Sign Scan_Sign(String_Ref source, int64_t& cursor, int32_t limit);
+// The same for a "+" only; a "-" stays for the caller to reject. Returns the start.
+int64_t Scan_Plus_Sign(String_Ref source, int64_t& cursor, int32_t limit);
+
+// Underscore is the index of an underscore just met; returns the index after it, which must
+// hold a decimal digit (or, when Extended, an extended digit). Cursor is set only on raising.
+int64_t Scan_Underscore(String_Ref source, int64_t underscore, int64_t& cursor, int32_t limit,
+                        bool extended);
+
+// The exponent at Cursor, 0 when there is none or it is not well formed (the cursor then stays
+// on the "E"). Digits that would take it past 2147483639 are consumed and ignored.
+int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool allow_minus);
+
+// Every character from From to the last of Source must be a space.
+void Scan_Trailing_Blanks(String_Ref source, int64_t from);
+
+// The whole of Source is one literal, with spaces allowed around it.
+int32_t Value_Integer(String_Ref source);
+int64_t Value_Long_Long_Integer(String_Ref source);
+uint32_t Value_Unsigned(String_Ref source);
+uint64_t Value_Long_Long_Unsigned(String_Ref source);
+
+struct Span {
+  int32_t first;
+  int32_t last;
+};
+
+// The span of Source without the spaces around it, upper-cased in place (Latin-1) unless it
+// starts with an apostrophe. Raises for an empty or all-space Source.
+Span Normalize_String(String_Buffer source);
+
+}  // namespace zorvel

@@ -1,0 +1,79 @@
+#include "zorvel/runtime/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+namespace zorvel::file_system {
+
+namespace {
+
+// Parts joined into Buffer with a NUL; false when they do not fit.
+bool Join(char* buffer, std::size_t size, std::initializer_list<std::string_view> parts) {
+  std::size_t used = 0;
+  for (const std::string_view part : parts) {
+    if (part.size() >= size - used) return false;
+    std::memcpy(buffer + used, part.data(), part.size());
+    used += part.size();
+  }
+  buffer[used] = '\0';
+  return true;
+}
+
+// A last component that names a folder through the name itself.
+bool Names_Folder(std::string_view last) {
+  return last.empty() || last == "." || last == "..";
+}
+
+// Name made absolute without resolving anything.
+bool Absolute(const char* name, char* buffer, std::size_t size) {
+  if (name[0] == '/') return Join(buffer, size, {name});
+  char current[PATH_MAX];
+  if (getcwd(current, sizeof current) == nullptr) return false;
+  return Join(buffer, size, {current, "/", name});
+}
+
+}  // namespace
+
+bool Full_Path(const char* name, char* buffer, std::size_t size) {
+  const std::string_view path(name);
+  const std::size_t slash = path.rfind('/');
+  std::string_view folder = slash == path.npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string_view last = slash == path.npos ? path : path.substr(slash + 1);
+  if (Names_Folder(last)) {
+    folder = path;
+    last = {};
+  }
+  char folder_name[PATH_MAX + 1];
+  char resolved[PATH_MAX];
+  if (!Join(folder_name, sizeof folder_name, {folder}) ||
+      realpath(folder_name, resolved) == nullptr)
+    return Absolute(name, buffer, size);
+  const std::string_view base(resolved);
+  if (last.empty()) return Join(buffer, size, {base});
+  return Join(buffer, size, {base, base == "/" ? "" : "/", last});
+}
+
+bool File_Exists(const char* name) {
+  struct stat status;
+  return stat(name, &status) == 0;
+}
+
+bool Create_Temporary_File(char* buffer, std::size_t size) {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+  char pattern[PATH_MAX + 1];
+  if (!Join(pattern, sizeof pattern, {folder, "/zorvel-XXXXXX"})) return false;
+  if (!Full_Path(pattern, buffer, size)) return false;
+  const int descriptor = mkstemp(buffer);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
+}
+
+}  // namespace zorvel::file_system

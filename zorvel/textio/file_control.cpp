@@ -1,0 +1,166 @@
+#include "zorvel/textio/file_control.h"
+
+#include "zorvel/core/finalization.h"
+#include "zorvel/core/heap.h"
+#include "zorvel/core/hooks.h"
+
+namespace zorvel {
+
+AFCB* Open_Files = nullptr;
+Temp_File_Record* Temp_Files = nullptr;
+
+namespace {
+
+// Holds the task lock for a scope; an exception that leaves the scope releases it too.
+class Task_Lock {
+ public:
+  Task_Lock() { Soft_Links.Lock_Task(); }
+  ~Task_Lock() { Soft_Links.Unlock_Task(); }
+  Task_Lock(const Task_Lock&) = delete;
+  Task_Lock& operator=(const Task_Lock&) = delete;
+};
+
+// Another open file reads and writes the same platform stream.
+bool Stream_Shared(const AFCB& file) {
+  for (const AFCB* other = Open_Files; other != nullptr; other = other->next)
+    if (other != &file && other->stream == file.stream) return true;
+  return false;
+}
+
+// Closes the platform stream where the file owns it alone; true when the platform close failed.
+bool Close_Stream(const AFCB& file) {
+  if (file.is_system_file || file.stream == nullptr) return false;
+  if (file.shared_status == Shared_Status::Yes && Stream_Shared(file)) return false;
+  return c_stdio::Close(file.stream) != 0;
+}
+
+void Unchain(AFCB& file) {
+  if (file.prev != nullptr)
+    file.prev->next = file.next;
+  else
+    Open_Files = file.next;
+  if (file.next != nullptr) file.next->prev = file.prev;
+}
+
+void Release(AFCB& file) {
+  Free(file.name.Data());
+  file.name = {};
+  Free(file.form.Data());
+  file.form = {};
+  file.AFCB_Free();
+}
+
+// A stored name or form without its NUL.
+std::string Stored_Text(const String_Buffer& text) {
+  if (text.Empty()) return {};
+  return std::string(text.Data(), static_cast<std::size_t>(text.Length() - 1));
+}
+
+// Closes every open file, newest first, then deletes the temporary files. An exception from a
+// close ends the clean-up: the older files stay open and the temporary files stay.
+class File_IO_Clean_Up_Type final : public Finalizable {
+ public:
+  void Finalize() override {
+    Task_Lock lock;
+    for (AFCB* file = Open_Files; file != nullptr;) {
+      AFCB* next = file->next;
+      Close(file);
+      file = next;
+    }
+    for (const Temp_File_Record* entry = Temp_Files; entry != nullptr; entry = entry->next)
+      c_stdio::Unlink(entry->name);
+  }
+};
+
+// File records are not controlled objects, so the list controller of file references owns
+// nothing and its finalisation does nothing.
+class File_List_Controller final : public Finalizable {
+ public:
+  void Finalize() override {}
+};
+
+File_IO_Clean_Up_Type File_IO_Clean_Up_Object;
+File_List_Controller File_List;
+
+}  // namespace
+
+void Chain_File(AFCB* file) {
+  Task_Lock lock;
+  file->next = Open_Files;
+  file->prev = nullptr;
+  if (Open_Files != nullptr) Open_Files->prev = file;
+  Open_Files = file;
+}
+
+bool Is_Open(const AFCB* file) {
+  return file != nullptr;
+}
+
+std::string Name(const AFCB* file) {
+  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:677");
+  return Stored_Text(file->name);
+}
+
+std::string Form(const AFCB* file) {
+  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:497");
+  return Stored_Text(file->form);
+}
+
+void Flush(AFCB* file) {
+  Check_Write_Status(file);
+  if (c_stdio::Flush(file->stream) != 0) Raise_Exception_Always(Device_Error, "s-fileio:394");
+}
+
+void Close(AFCB*& file) {
+  Check_File_Open(file);
+  file->AFCB_Close();  // while the stream is still open, so a line terminator can go out
+  Task_Lock lock;
+  const bool close_failed = Close_Stream(*file);
+  Unchain(*file);
+  if (!file->is_system_file) Release(*file);
+  file = nullptr;
+  if (close_failed) Raise_Exception_Always(Device_Error, "s-fileio:272");
+}
+
+void Write_Buf(AFCB* file, const void* address, std::size_t size) {
+  Soft_Links.Abort_Defer();
+  const bool written = c_stdio::Write_Block(address, size, file->stream);
+  Soft_Links.Abort_Undefer();
+  if (!written) Raise_Exception_Always(Device_Error, "s-fileio:1083");
+}
+
+void Read_Buf(AFCB* file, void* address, std::size_t size) {
+  const std::size_t count = c_stdio::Read_Block(address, size, file->stream);
+  if (count == size) return;
+  if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, "s-fileio:980");
+  if (count == 0) Raise_Exception_Always(End_Error, "s-fileio:983");
+  Raise_Exception_Always(Data_Error, "s-fileio:986");
+}
+
+void Read_Buf(AFCB* file, void* address, std::size_t size, std::size_t& count) {
+  count = c_stdio::Read_Block(address, size, file->stream);
+  if (count == 0 && c_stdio::Read_Error(file->stream))
+    Raise_Exception_Always(Device_Error, "s-fileio:1001");
+}
+
+void Make_Unbuffered(AFCB* file) {
+  c_stdio::Make_Unbuffered(file->stream);
+}
+
+void Make_Line_Buffered(AFCB* file, std::size_t size) {
+  c_stdio::Make_Buffered(file->stream, c_stdio::Buffering::Line, size);
+}
+
+void Make_Buffered(AFCB* file, std::size_t size) {
+  c_stdio::Make_Buffered(file->stream, c_stdio::Buffering::Full, size);
+}
+
+void File_Control_Block_Init() {
+  Global_Final_List.Attach(File_List);
+}
+
+void File_IO_Init() {
+  Global_Final_List.Attach(File_IO_Clean_Up_Object);
+}
+
+}  // namespace zorvel

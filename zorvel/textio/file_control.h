@@ -1,0 +1,119 @@
+// The base file layer: the file record AFCB with its operations table, the chain of open files,
+// the temporary-file list, the checks every file operation runs first, block reads and writes,
+// flush and close, and the closing of every open file at the end of the run.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zorvel/core/indexed_string.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/runtime/c_stdio.h"
+
+namespace zorvel {
+
+enum class File_Mode : uint8_t { In_File = 0, Inout_File = 1, Out_File = 2, Append_File = 3 };
+
+// Whether a file asked to share its stream with other opens of the same name.
+enum class Shared_Status : uint8_t { Yes = 0, No = 1, None = 2 };
+
+// Raw bytes of the stream operations Read and Write.
+using Stream_Element = uint8_t;
+using Stream_Element_Offset = int64_t;
+using Stream_Element_Buffer = Indexed_String<Stream_Element>;
+using Stream_Element_Ref = Indexed_String<const Stream_Element>;
+
+// The base file record. Whoever opens a file fills the fields; a fresh record has name, form,
+// next and prev null. The virtual functions are its operations table, in slot order.
+struct AFCB {
+  c_stdio::Stream* stream = nullptr;
+  String_Buffer name;  // the name and one NUL; owned unless is_system_file
+  String_Buffer form;  // the lower-case form and one NUL; owned unless is_system_file
+  File_Mode mode = File_Mode::In_File;
+  bool is_regular_file = false;
+  bool is_temporary_file = false;
+  bool is_system_file = false;  // a standard file: stream never closed, record never freed
+  bool is_text_file = false;
+  Shared_Status shared_status = Shared_Status::None;
+  char access_method = ' ';
+  AFCB* next = nullptr;  // the next older open file
+  AFCB* prev = nullptr;  // the next newer open file
+
+  // Stream read of raw bytes into Item; returns the index of the last byte stored.
+  virtual Stream_Element_Offset Read(Stream_Element_Buffer item) = 0;
+  // Stream write of raw bytes.
+  virtual void Write(Stream_Element_Ref item) = 0;
+  // A fresh, default-initialised record of the same kind, from the heap.
+  virtual AFCB* AFCB_Allocate() = 0;
+  // The kind's own steps of closing, run while the stream is still open.
+  virtual void AFCB_Close() = 0;
+  // Releases the record.
+  virtual void AFCB_Free() = 0;
+
+ protected:
+  ~AFCB() = default;
+};
+
+// The head of the chain of open files, newest first.
+extern AFCB* Open_Files;
+
+inline constexpr int Max_Path_Length = PATH_MAX;
+
+// A file created without a name, deleted at the end of the run.
+struct Temp_File_Record {
+  char name[Max_Path_Length + 1];  // NUL-terminated
+  Temp_File_Record* next;
+};
+
+// The head of the temporary-file list, newest first. Entries are never removed.
+extern Temp_File_Record* Temp_Files;
+
+// The checks that every file operation runs before anything else.
+inline void Check_File_Open(const AFCB* file) {
+  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:163");
+}
+inline void Check_Read_Status(const AFCB* file) {
+  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:174");
+  if (file->mode > File_Mode::Inout_File) Raise_Exception_Always(Mode_Error, "s-fileio:176");
+}
+inline void Check_Write_Status(const AFCB* file) {
+  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:187");
+  if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "s-fileio:189");
+}
+
+// Puts File at the head of Open_Files.
+void Chain_File(AFCB* file);
+
+bool Is_Open(const AFCB* file);
+// The stored name and form without their NUL (Status_Error when no file is open).
+std::string Name(const AFCB* file);
+std::string Form(const AFCB* file);
+
+void Flush(AFCB* file);
+
+// Closes File: its AFCB_Close first (an exception there leaves it open and chained), then the
+// platform stream unless it is a system file or shared with another open file, unchaining and,
+// unless it is a system file, releasing the record. File is null afterwards, also when the
+// platform close fails with Device_Error.
+void Close(AFCB*& file);
+
+// Writes Size bytes as one block; checks neither the mode nor that the file is open.
+void Write_Buf(AFCB* file, const void* address, std::size_t size);
+// Reads exactly Size bytes.
+void Read_Buf(AFCB* file, void* address, std::size_t size);
+// Reads up to Size bytes; Count is the number read, 0 at end of file.
+void Read_Buf(AFCB* file, void* address, std::size_t size, std::size_t& count);
+
+void Make_Unbuffered(AFCB* file);
+void Make_Line_Buffered(AFCB* file, std::size_t size);
+void Make_Buffered(AFCB* file, std::size_t size);
+
+// Module step 11: attaches the list controller of file records to Global_Final_List.
+void File_Control_Block_Init();
+// Module step 12: attaches the file clean-up object, which closes every open file at the end of
+// the run and then deletes the temporary files, ahead of the list controller.
+void File_IO_Init();
+
+}  // namespace zorvel

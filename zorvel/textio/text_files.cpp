@@ -1,0 +1,153 @@
+#include "zorvel/textio/text_files.h"
+
+#include <new>
+
+#include "zorvel/core/heap.h"
+#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/text_output.h"
+
+namespace zorvel {
+
+namespace {
+
+// The standard files: static records whose stream is never closed and which are never freed.
+Text_AFCB Standard_In_Record;
+Text_AFCB Standard_Out_Record;
+Text_AFCB Standard_Err_Record;
+const Text_File Standard_In = &Standard_In_Record;
+const Text_File Standard_Out = &Standard_Out_Record;
+const Text_File Standard_Err = &Standard_Err_Record;
+
+// Their names, each followed by its NUL.
+char Stdin_Name[] = "*stdin";
+char Stdout_Name[] = "*stdout";
+char Stderr_Name[] = "*stderr";
+
+Text_File Current_In = Standard_In;
+Text_File Current_Out = Standard_Out;
+Text_File Current_Err = Standard_Err;
+
+template <std::size_t Size>
+void Open_Standard(Text_File file, c_stdio::Stream* stream, char (&name)[Size], File_Mode mode) {
+  file->stream = stream;
+  file->name = {name, 1, static_cast<int32_t>(Size)};
+  file->form = {};
+  file->mode = mode;
+  file->is_regular_file = c_stdio::Is_Regular_File(c_stdio::Descriptor(stream));
+  file->is_temporary_file = false;
+  file->is_system_file = true;
+  file->is_text_file = true;
+  file->shared_status = Shared_Status::Yes;
+  file->access_method = 'T';
+  file->self = file;
+}
+
+}  // namespace
+
+Stream_Element_Offset Text_AFCB::Read(Stream_Element_Buffer item) {
+  return zorvel::Read(this, item);
+}
+
+void Text_AFCB::Write(Stream_Element_Ref item) {
+  zorvel::Write(this, item);
+}
+
+AFCB* Text_AFCB::AFCB_Allocate() {
+  return new (Alloc(sizeof(Text_AFCB))) Text_AFCB;
+}
+
+void Text_AFCB::AFCB_Close() {
+  if (this == Current_In)
+    Current_In = nullptr;
+  else if (this == Current_Out)
+    Current_Out = nullptr;
+  else if (this == Current_Err)
+    Current_Err = nullptr;
+  Terminate_Line(this);
+}
+
+void Text_AFCB::AFCB_Free() {
+  this->~Text_AFCB();
+  Free(this);
+}
+
+Text_File Standard_Input() {
+  return Standard_In;
+}
+Text_File Standard_Output() {
+  return Standard_Out;
+}
+Text_File Standard_Error() {
+  return Standard_Err;
+}
+
+Text_File Current_Input() {
+  return Current_In;
+}
+Text_File Current_Output() {
+  return Current_Out;
+}
+Text_File Current_Error() {
+  return Current_Err;
+}
+
+void Set_Input(Text_File file) {
+  Check_Read_Status(file);
+  Current_In = file;
+}
+
+void Set_Output(Text_File file) {
+  Check_Write_Status(file);
+  Current_Out = file;
+}
+
+void Set_Error(Text_File file) {
+  Check_Write_Status(file);
+  Current_Err = file;
+}
+
+Text_Mode Mode(Text_File file) {
+  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:664");
+  return static_cast<Text_Mode>(file->mode);
+}
+
+void Flush() {
+  Flush(Current_Out);
+}
+
+void Close(Text_File& file) {
+  AFCB* closing = file;
+  try {
+    Close(closing);
+  } catch (const Propagation&) {
+    file = static_cast<Text_File>(closing);  // null once the record is gone
+    throw;
+  }
+  file = nullptr;
+}
+
+void Terminate_Line(Text_File file) {
+  Check_File_Open(file);
+  if (file->mode == File_Mode::In_File) return;
+  const bool partial_line = file->col != 1;
+  // A text file that received nothing still holds one line; the consoles need none.
+  const bool empty_file = file->line == 1 && file->page == 1 && file->mode == File_Mode::Out_File &&
+                          file != Standard_Out && file != Standard_Err;
+  if (partial_line || empty_file) New_Line(file, 1);
+}
+
+void Text_IO_Init() {
+  Current_In = Standard_In;
+  Current_Out = Standard_Out;
+  Current_Err = Standard_Err;
+  Open_Standard(Standard_Err, c_stdio::Standard_Error(), Stderr_Name, File_Mode::Out_File);
+  Open_Standard(Standard_In, c_stdio::Standard_Input(), Stdin_Name, File_Mode::In_File);
+  Open_Standard(Standard_Out, c_stdio::Standard_Output(), Stdout_Name, File_Mode::Out_File);
+  Chain_File(Standard_In);
+  Chain_File(Standard_Out);
+  Chain_File(Standard_Err);
+  Make_Unbuffered(Standard_Out);
+  Make_Unbuffered(Standard_Err);
+}
+
+}  // namespace zorvel

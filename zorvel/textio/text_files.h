@@ -1,0 +1,84 @@
+// Text files: the record Text_AFCB that adds column, line and page accounting to a file, the
+// three standard files, the current files, and the operations on whole text files.
+#pragma once
+
+#include <cstdint>
+
+#include "zorvel/textio/file_control.h"
+
+namespace zorvel {
+
+// Columns, lines, pages and lengths. Positive_Count values are 1 .. Count_Last.
+using Count = int32_t;
+using Positive_Count = Count;
+inline constexpr Count Count_Last = INT32_MAX;
+
+// Counters stop at Count_Last rather than overflow.
+inline void Advance(Count& counter) {
+  if (counter < Count_Last) ++counter;
+}
+inline void Advance(Count& counter, int64_t by) {
+  counter = static_cast<Count>(counter + by < Count_Last ? counter + by : Count_Last);
+}
+
+// The modes of a text file: the file modes without Inout_File, with the same codes.
+enum class Text_Mode : uint8_t { In_File = 0, Out_File = 2, Append_File = 3 };
+
+inline constexpr char LF = '\n';
+inline constexpr char FF = '\f';
+
+struct Text_AFCB;
+// An open text file, or null.
+using Text_File = Text_AFCB*;
+
+struct Text_AFCB final : AFCB {
+  Positive_Count page = 1;
+  Positive_Count line = 1;
+  Positive_Count col = 1;
+  Count line_length = 0;  // 0: unbounded
+  Count page_length = 0;  // 0: unbounded
+  Text_File self = nullptr;
+  // Input only: the LF that ends the current line, and the FF after it, were taken from the
+  // stream ahead of the logical position.
+  bool line_end_read_ahead = false;
+  bool page_end_read_ahead = false;
+
+  Stream_Element_Offset Read(Stream_Element_Buffer item) override;
+  void Write(Stream_Element_Ref item) override;
+  AFCB* AFCB_Allocate() override;
+  // Clears the one current-file variable that refers to this file, then Terminate_Line.
+  void AFCB_Close() override;
+  void AFCB_Free() override;
+};
+
+Text_File Standard_Input();
+Text_File Standard_Output();
+Text_File Standard_Error();
+
+// The files that the operations without a file argument use; null once closed.
+Text_File Current_Input();
+Text_File Current_Output();
+Text_File Current_Error();
+
+void Set_Input(Text_File file);
+void Set_Output(Text_File file);
+void Set_Error(Text_File file);
+
+Text_Mode Mode(Text_File file);
+
+// Flush of Current_Output; Flush (File) is the base layer's.
+void Flush();
+
+// Closes File as the base layer does and makes it null. A standard file keeps its stream and
+// its record.
+void Close(Text_File& file);
+
+// Ends a partly written last line of an output file with New_Line; an Out_File file other than
+// standard output and standard error that received nothing gets one line terminator.
+void Terminate_Line(Text_File file);
+
+// Module step 13: creates, chains and configures the standard files, makes them current, and
+// makes standard output and standard error unbuffered.
+void Text_IO_Init();
+
+}  // namespace zorvel

@@ -1,0 +1,367 @@
+#include "zorvel/textio/text_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace zorvel {
+
+namespace {
+
+constexpr int End = c_stdio::End_Of_File;
+
+// FF ends a page only on a regular file.
+bool Page_Terminator(Text_File file, int c) {
+  return c == FF && file->is_regular_file;
+}
+
+void Count_Line(Text_File file) {
+  Advance(file->line);
+  file->col = 1;
+}
+
+void Count_Page(Text_File file) {
+  Advance(file->page);
+  file->line = 1;
+}
+
+// Counts the line terminator just passed, and the page terminator read ahead with it; true when
+// there was one.
+bool Count_Line_End(Text_File file) {
+  Count_Line(file);
+  if (!file->page_end_read_ahead) return false;
+  file->page_end_read_ahead = false;
+  Count_Page(file);
+  return true;
+}
+
+// After a line terminator has been taken: counts it and, on a regular file, takes a page
+// terminator that follows; End_Ends_Page counts the end of the file as one too.
+void Finish_Line(Text_File file, bool end_ends_page) {
+  if (Count_Line_End(file) || !file->is_regular_file) return;
+  const int c = Getc(file);
+  if (c == FF || (end_ends_page && c == End))
+    Count_Page(file);
+  else
+    Ungetc(c, file);
+}
+
+// Passes the terminators read ahead, counting the line but not the page.
+void Pass_Read_Ahead_Line(Text_File file) {
+  file->line_end_read_ahead = false;
+  file->page_end_read_ahead = false;
+  Count_Line(file);
+}
+
+// Takes the LF that ends the line ahead when it comes next.
+enum class Next { End, Data, Line_End };
+Next Read_Ahead_Line_End(Text_File file) {
+  const int c = Getc(file);
+  if (c == End) return Next::End;
+  if (c != LF) {
+    Ungetc(c, file);
+    return Next::Data;
+  }
+  file->line_end_read_ahead = true;
+  return Next::Line_End;
+}
+
+bool Page_Or_File_Ends_Next(Text_File file) {
+  const int c = Nextc(file);
+  return c == FF || c == End;
+}
+
+enum class Read_End { Delimiter, Full, End_Of_File };
+
+// Takes characters with Getc into Text until Delimiter comes (taken, not stored), Size are
+// stored (nothing more is taken) or the file ends; Count is the number stored. What the stream
+// holds in its buffer is searched and copied a block at a time, with the effect of as many Getc
+// calls; only an empty buffer goes through Getc, which has it filled.
+Read_End Read_Until(Text_File file, char delimiter, char* text, std::size_t size,
+                    std::size_t& count) {
+  count = 0;
+  while (count < size) {
+    const std::string_view buffered = c_stdio::Buffered(file->stream);
+    if (buffered.empty()) {
+      const int c = Getc(file);
+      if (c == End) return Read_End::End_Of_File;
+      if (c == static_cast<unsigned char>(delimiter)) return Read_End::Delimiter;
+      text[count++] = static_cast<char>(c);
+      continue;
+    }
+    const std::string_view searched = buffered.substr(0, size - count);
+    const auto* found =
+        static_cast<const char*>(std::memchr(searched.data(), delimiter, searched.size()));
+    const std::size_t taken =
+        found != nullptr ? static_cast<std::size_t>(found - searched.data()) : searched.size();
+    std::memcpy(text + count, searched.data(), taken);
+    count += taken;
+    c_stdio::Take(file->stream, taken + (found != nullptr ? 1 : 0));
+    if (found != nullptr) return Read_End::Delimiter;
+  }
+  return Read_End::Full;
+}
+
+// The next character that is not a terminator, counting the terminators before it.
+char Take_Data_Character(Text_File file, const char* end_message) {
+  for (;;) {
+    const int c = Getc(file);
+    if (c == End) Raise_Exception_Always(End_Error, end_message);
+    if (c == LF) {
+      Count_Line(file);
+    } else if (Page_Terminator(file, c)) {
+      Count_Page(file);
+    } else {
+      Advance(file->col);
+      return static_cast<char>(c);
+    }
+  }
+}
+
+// The rest of a line longer than 500 characters: each read takes as many characters as were
+// gathered so far, until one comes back short.
+void Get_Rest(Text_File file, std::string& line) {
+  for (;;) {
+    const std::size_t gathered = line.size();
+    const int32_t chunk = static_cast<int32_t>(std::min<std::size_t>(gathered, Count_Last));
+    line.resize(gathered + static_cast<std::size_t>(chunk));
+    const int64_t read = Get_Line(file, String_Buffer{line.data() + gathered, 1, chunk});
+    line.resize(gathered + static_cast<std::size_t>(read));
+    if (read < chunk) return;
+  }
+}
+
+// The stream read while a line terminator is read ahead: it comes first.
+Stream_Element_Offset Read_After_Line_End(Text_File file, Stream_Element_Buffer item) {
+  if (item.Empty()) return int64_t{item.First()} - 1;  // nothing can be stored
+  if (file->page_end_read_ahead) {
+    c_stdio::Ungetc(FF, file->stream);
+    file->page_end_read_ahead = false;
+  }
+  file->line_end_read_ahead = false;
+  item[item.First()] = LF;
+  if (item.Length() == 1) return item.Last();
+  const std::size_t count = c_stdio::Read_Block(
+      item.Data() + 1, static_cast<std::size_t>(item.Length() - 1), file->stream);
+  return item.First() + static_cast<int64_t>(count);
+}
+
+}  // namespace
+
+int Nextc(Text_File file) {
+  const int c = c_stdio::Getc(file->stream);
+  if (c == End) {
+    if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, "a-textio:962");
+    return End;
+  }
+  if (c_stdio::Ungetc(c, file->stream) == End) Raise_Exception_Always(Device_Error, "a-textio:967");
+  return c;
+}
+
+void Ungetc(int ch, Text_File file) {
+  if (ch == End) return;
+  if (c_stdio::Ungetc(ch, file->stream) == End)
+    Raise_Exception_Always(Device_Error, "a-textio:1792");
+}
+
+bool End_Of_Line(Text_File file) {
+  Check_Read_Status(file);
+  if (file->line_end_read_ahead) return true;
+  const int c = Getc(file);
+  if (c == End) return true;
+  Ungetc(c, file);
+  return c == LF;
+}
+bool End_Of_Line() {
+  return End_Of_Line(Current_Input());
+}
+
+bool End_Of_Page(Text_File file) {
+  Check_Read_Status(file);
+  if (!file->is_regular_file) return false;
+  if (file->line_end_read_ahead) {
+    if (file->page_end_read_ahead) return true;
+  } else {
+    const Next next = Read_Ahead_Line_End(file);
+    if (next != Next::Line_End) return next == Next::End;
+  }
+  return Page_Or_File_Ends_Next(file);  // the FF is only peeked at
+}
+bool End_Of_Page() {
+  return End_Of_Page(Current_Input());
+}
+
+bool End_Of_File(Text_File file) {
+  Check_Read_Status(file);
+  if (file->page_end_read_ahead) return Nextc(file) == End;
+  if (!file->line_end_read_ahead) {
+    const Next next = Read_Ahead_Line_End(file);
+    if (next != Next::Line_End) return next == Next::End;
+  }
+  const int c = Getc(file);
+  if (c == End) return true;
+  if (Page_Terminator(file, c)) {
+    file->page_end_read_ahead = true;
+    return Nextc(file) == End;
+  }
+  Ungetc(c, file);
+  return false;
+}
+bool End_Of_File() {
+  return End_Of_File(Current_Input());
+}
+
+void Skip_Line(Text_File file, Positive_Count spacing) {
+  if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1572);
+  Check_Read_Status(file);
+  for (Count k = 0; k < spacing; ++k) {
+    if (file->line_end_read_ahead) {
+      file->line_end_read_ahead = false;
+    } else {
+      int c = Getc(file);
+      if (c == End) Raise_Exception_Always(End_Error, "a-textio:1596");
+      while (c != LF && c != End) c = Getc(file);  // the end of the file ends a last line too
+    }
+    Finish_Line(file, true);
+  }
+}
+void Skip_Line(Positive_Count spacing) {
+  Skip_Line(Current_Input(), spacing);
+}
+
+void Skip_Page(Text_File file) {
+  Check_Read_Status(file);
+  if (file->page_end_read_ahead) {
+    file->line_end_read_ahead = false;
+    file->page_end_read_ahead = false;
+  } else {
+    int c;
+    if (file->line_end_read_ahead) {
+      file->line_end_read_ahead = false;
+      c = Getc(file);
+    } else {
+      c = Getc(file);
+      if (c == End) Raise_Exception_Always(End_Error, "a-textio:1683");
+    }
+    while (c != End && !Page_Terminator(file, c)) c = Getc(file);
+  }
+  Advance(file->page);
+  file->line = 1;
+  file->col = 1;
+}
+void Skip_Page() {
+  Skip_Page(Current_Input());
+}
+
+char Get(Text_File file) {
+  Check_Read_Status(file);
+  if (file->line_end_read_ahead) {
+    file->line_end_read_ahead = false;
+    Count_Line_End(file);
+  }
+  return Take_Data_Character(file, "a-textio:409");
+}
+char Get() {
+  return Get(Current_Input());
+}
+
+void Get(Text_File file, String_Buffer item) {
+  Check_Read_Status(file);
+  if (file->line_end_read_ahead) Pass_Read_Ahead_Line(file);
+  for (int64_t k = 0; k < item.Length(); ++k)
+    item.Data()[k] = Take_Data_Character(file, "a-textio:462");
+}
+void Get(String_Buffer item) {
+  Get(Current_Input(), item);
+}
+
+int64_t Get_Line(Text_File file, String_Buffer item) {
+  Check_Read_Status(file);
+  const int64_t before_first = int64_t{item.First()} - 1;
+  if (item.Empty()) return before_first;
+  std::size_t stored = 0;
+  if (file->line_end_read_ahead) {
+    file->line_end_read_ahead = false;
+  } else {
+    const auto length = static_cast<std::size_t>(item.Length());
+    const Read_End end = Read_Until(file, LF, item.Data(), length, stored);
+    if (end == Read_End::End_Of_File && stored == 0)
+      Raise_Exception_Always(End_Error, "a-textio:631");
+    if (end == Read_End::Full) {  // the line terminator stays unread
+      Advance(file->col, item.Length());
+      return item.Last();
+    }
+    // otherwise the line terminator was taken, or the file ended a last line without one
+  }
+  Finish_Line(file, false);
+  return before_first + static_cast<int64_t>(stored);
+}
+int64_t Get_Line(String_Buffer item) {
+  return Get_Line(Current_Input(), item);
+}
+
+std::string Get_Line(Text_File file) {
+  constexpr int32_t First_Read = 500;
+  char buffer[First_Read];
+  const int64_t last = Get_Line(file, String_Buffer{buffer, 1, First_Read});
+  std::string line(buffer, static_cast<std::size_t>(last));
+  if (last == First_Read) Get_Rest(file, line);
+  return line;
+}
+std::string Get_Line() {
+  return Get_Line(Current_Input());
+}
+
+void Look_Ahead(Text_File file, char& item, bool& end_of_line) {
+  Check_Read_Status(file);
+  if (file->line_end_read_ahead) {
+    end_of_line = true;
+  } else {
+    const int c = Nextc(file);
+    end_of_line = c == LF || c == End || Page_Terminator(file, c);
+    item = static_cast<char>(c);
+  }
+  if (end_of_line) item = '\0';
+}
+void Look_Ahead(char& item, bool& end_of_line) {
+  Look_Ahead(Current_Input(), item, end_of_line);
+}
+
+void Set_Col_Input(Text_File file, Positive_Count to) {
+  if (file->line_end_read_ahead) Pass_Read_Ahead_Line(file);
+  for (;;) {
+    const int c = Getc(file);
+    if (c == End) Raise_Exception_Always(End_Error, "a-textio:1394");
+    if (c == LF) {
+      Count_Line(file);
+    } else if (Page_Terminator(file, c)) {
+      Count_Page(file);
+      file->col = 1;
+    } else if (file->col == to) {
+      Ungetc(c, file);  // the character at column To stays unread
+      return;
+    } else {
+      Advance(file->col);
+    }
+  }
+}
+
+void Set_Line_Input(Text_File file, Positive_Count to) {
+  while (file->line != to) Skip_Line(file, 1);
+}
+
+Stream_Element_Offset Read(Text_File file, Stream_Element_Buffer item) {
+  if (file->mode != File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1215");
+  if (file->line_end_read_ahead) return Read_After_Line_End(file, item);
+  const int descriptor = c_stdio::Descriptor(file->stream);
+  c_stdio::Set_Mode(descriptor, c_stdio::Translation::Binary);
+  const std::size_t count =
+      c_stdio::Read_Block(item.Data(), static_cast<std::size_t>(item.Length()), file->stream);
+  const Stream_Element_Offset last = item.First() + static_cast<int64_t>(count) - 1;
+  if (last < item.Last() && c_stdio::Read_Error(file->stream))
+    Raise_Exception_Always(Device_Error, "a-textio:1273");  // the descriptor stays binary
+  c_stdio::Set_Mode(descriptor, c_stdio::Translation::Text);
+  return last;
+}
+
+}  // namespace zorvel

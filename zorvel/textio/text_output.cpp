@@ -1,0 +1,233 @@
+#include "zorvel/textio/text_output.h"
+
+#include <cstring>
+
+#include "zorvel/textio/text_input.h"
+
+namespace zorvel {
+
+namespace {
+
+// Put_Line copies at most this many characters of its item; a longer head goes out first,
+// straight from the caller's string.
+constexpr int64_t Put_Line_Tail = 512;
+
+void Put_Character(Text_File file, char item, const char* failure) {
+  Check_Write_Status(file);
+  if (file->line_length != 0 && file->col > file->line_length) New_Line(file, 1);
+  if (c_stdio::Putc(static_cast<unsigned char>(item), file->stream) == c_stdio::End_Of_File)
+    Raise_Exception_Always(Device_Error, failure);
+  Advance(file->col);
+}
+
+// Writes Text (at most Put_Line_Tail characters) and then Ending as one block. When both go
+// into the stream's buffer without reaching the platform, writing the text and then the
+// terminators one by one is the same, and saves joining them in a copy; there they cannot fail.
+void Write_Line_Block(Text_File file, const char* text, std::size_t size, const char* ending,
+                      std::size_t ending_size) {
+  if (c_stdio::Buffer_Holds(file->stream, size + ending_size)) {
+    Write_Buf(file, text, size);
+    for (std::size_t k = 0; k < ending_size; ++k) c_stdio::Putc(ending[k], file->stream);
+    return;
+  }
+  char block[Put_Line_Tail + 2];
+  std::memcpy(block, text, size);
+  std::memcpy(block + size, ending, ending_size);
+  Write_Buf(file, block, size + ending_size);
+}
+
+}  // namespace
+
+void Put(Text_File file, char item) {
+  Put_Character(file, item, "a-textio:1052");
+}
+void Put(char item) {
+  Put_Character(Current_Output(), item, "a-textio:1069");
+}
+
+void Put(Text_File file, String_Ref item) {
+  Check_Write_Status(file);
+  if (file->line_length != 0) {
+    for (char c : item.View()) Put(file, c);
+    return;
+  }
+  Write_Buf(file, item.Data(), static_cast<std::size_t>(item.Length()));
+  Advance(file->col, item.Length());
+}
+void Put(String_Ref item) {
+  Put(Current_Output(), item);
+}
+
+void Put_Line(Text_File file, String_Ref item) {
+  Check_Write_Status(file);
+  if (file->line_length != 0) {
+    Put(file, item);
+    New_Line(file, 1);
+    return;
+  }
+  const char* text = item.Data();
+  int64_t length = item.Length();
+  if (length > Put_Line_Tail) {
+    const int64_t head = length - Put_Line_Tail;
+    Write_Buf(file, text, static_cast<std::size_t>(head));
+    Advance(file->col, head);
+    text += head;
+    length = Put_Line_Tail;
+  }
+  // The terminators: LF, and FF when the line fills the page.
+  const char ending[2] = {LF, FF};
+  std::size_t ending_size = 1;
+  Positive_Count line = file->line;
+  Positive_Count page = file->page;
+  Advance(line);
+  if (file->page_length != 0 && line > file->page_length) {
+    ending_size = 2;
+    line = 1;
+    Advance(page);
+  }
+  Write_Line_Block(file, text, static_cast<std::size_t>(length), ending, ending_size);
+  file->line = line;  // counted once written
+  file->page = page;
+  file->col = 1;
+}
+void Put_Line(String_Ref item) {
+  Put_Line(Current_Output(), item);
+}
+
+void New_Line(Text_File file, Positive_Count spacing) {
+  if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 901);
+  Check_Write_Status(file);
+  for (Count k = 0; k < spacing; ++k) {
+    Putc(LF, file);
+    Advance(file->line);
+    if (file->page_length != 0 && file->line > file->page_length) {
+      Putc(FF, file);
+      file->line = 1;
+      Advance(file->page);
+    }
+  }
+  file->col = 1;
+}
+void New_Line(Positive_Count spacing) {
+  New_Line(Current_Output(), spacing);
+}
+
+void New_Page(Text_File file) {
+  Check_Write_Status(file);
+  const bool line_completed = file->col == 1 && file->line != 1;
+  if (!line_completed) Putc(LF, file);
+  Putc(FF, file);
+  Advance(file->page);
+  file->line = 1;
+  file->col = 1;
+}
+void New_Page() {
+  New_Page(Current_Output());
+}
+
+void Set_Col(Text_File file, Positive_Count to) {
+  if (to < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1339);
+  Check_File_Open(file);
+  if (file->mode == File_Mode::In_File) {
+    Set_Col_Input(file, to);
+    return;
+  }
+  if (file->line_length != 0 && to > file->line_length)
+    Raise_Exception_Always(Layout_Error, "a-textio:1352");
+  if (to < file->col) New_Line(file, 1);
+  while (file->col < to) Put(file, ' ');
+}
+void Set_Col(Positive_Count to) {
+  Set_Col(Current_Output(), to);
+}
+
+void Set_Line(Text_File file, Positive_Count to) {
+  if (to < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1466);
+  Check_File_Open(file);
+  if (to == file->line) return;
+  if (file->mode == File_Mode::In_File) {
+    Set_Line_Input(file, to);
+    return;
+  }
+  if (file->page_length != 0 && to > file->page_length)
+    Raise_Exception_Always(Layout_Error, "a-textio:1477");
+  if (to < file->line) New_Page(file);
+  while (file->line < to) New_Line(file, 1);
+}
+void Set_Line(Positive_Count to) {
+  Set_Line(Current_Output(), to);
+}
+
+void Set_Line_Length(Text_File file, Count to) {
+  if (to < 0) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1511);
+  Check_Write_Status(file);
+  file->line_length = to;
+}
+void Set_Line_Length(Count to) {
+  Set_Line_Length(Current_Output(), to);
+}
+
+void Set_Page_Length(Text_File file, Count to) {
+  if (to < 0) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1544);
+  Check_Write_Status(file);
+  file->page_length = to;
+}
+void Set_Page_Length(Count to) {
+  Set_Page_Length(Current_Output(), to);
+}
+
+Count Line_Length(Text_File file) {
+  Check_Write_Status(file);
+  return file->line_length;
+}
+Count Line_Length() {
+  return Line_Length(Current_Output());
+}
+
+Count Page_Length(Text_File file) {
+  Check_Write_Status(file);
+  return file->page_length;
+}
+Count Page_Length() {
+  return Page_Length(Current_Output());
+}
+
+Positive_Count Col(Text_File file) {
+  Check_File_Open(file);
+  return file->col;
+}
+Positive_Count Col() {
+  return Col(Current_Output());
+}
+
+Positive_Count Line(Text_File file) {
+  Check_File_Open(file);
+  return file->line;
+}
+Positive_Count Line() {
+  return Line(Current_Output());
+}
+
+Positive_Count Page(Text_File file) {
+  Check_File_Open(file);
+  return file->page;
+}
+Positive_Count Page() {
+  return Page(Current_Output());
+}
+
+int Putc(int ch, Text_File file) {
+  const int written = c_stdio::Putc(ch, file->stream);
+  if (written == c_stdio::End_Of_File) Raise_Exception_Always(Device_Error, "a-textio:1194");
+  return written;
+}
+
+// Streams do not translate line ends on this platform, so the bytes need no switch to binary
+// mode around the write.
+void Write(Text_File file, Stream_Element_Ref item) {
+  if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1835");
+  if (!c_stdio::Write_Block(item.Data(), static_cast<std::size_t>(item.Length()), file->stream))
+    Raise_Exception_Always(Device_Error, "a-textio:1860");
+}
+
+}  // namespace zorvel
