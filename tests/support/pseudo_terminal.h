@@ -76,21 +76,41 @@ class Pseudo_Terminal {
     return std::thread([this, keys] { Type_When_Unechoed(keys); });
   }
 
+  // Types Keys while no read is under way, so that the terminal takes them in line mode, and
+  // comes back once it has: a key and its erasure, typed after them, show in the echo only then.
+  void Type_Between_Reads(std::string_view keys) const {
+    Type(keys);
+    Type("#\x7f");
+    std::string echoed;
+    while (!Ends_With(echoed, "#\b \b") && Read_Echo(echoed, 10000)) {
+    }
+    EXPECT_TRUE(Ends_With(echoed, "#\b \b")) << echoed;
+  }
+
   // What the terminal sent back to the keyboard side, the echo of typed keys: at least
   // At_Least bytes if they come within some ten seconds, and whatever follows within 200 ms.
   std::string Echoed(std::size_t at_least = 0) const {
     std::string echoed;
-    pollfd ready = {keyboard_, POLLIN, 0};
-    while (poll(&ready, 1, echoed.size() < at_least ? 10000 : 200) == 1) {
-      char buffer[64];
-      const ssize_t n = read(keyboard_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      echoed.append(buffer, static_cast<std::size_t>(n));
+    while (Read_Echo(echoed, echoed.size() < at_least ? 10000 : 200)) {
     }
     return echoed;
   }
 
  private:
+  // Appends what the terminal sends back within Timeout_Ms; false when nothing came.
+  bool Read_Echo(std::string& echoed, int timeout_ms) const {
+    pollfd ready = {keyboard_, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) != 1) return false;
+    char buffer[64];
+    const ssize_t n = read(keyboard_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    echoed.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  static bool Ends_With(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+  }
+
   int keyboard_ = -1;  // the master side
   int terminal_ = -1;  // the slave side, a terminal to whoever reads it
   termios initial_{};

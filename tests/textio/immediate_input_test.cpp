@@ -95,13 +95,14 @@ TEST_F(Immediate_Input, Characters_The_Stream_Already_Holds_Come_Before_New_Keys
 
 // Runs a script on File, one letter a step, and returns what each step gave:
 //   w  Get_Immediate  "w=X"        n  Get_Immediate with Available  "n=X" or "n=none"
-//   f  End_Of_File  "eof=0|1"      #  the counters  "@page.line.col"
-// An exception ends the script with "NAME(message)".
+//   f  End_Of_File  "eof=0|1"      g  Get  "g=X"
+//   #  the counters  "@page.line.col"
+// A step that raises gives "NAME(message)", and the script goes on.
 std::string Run_Script(Text_File file, std::string_view script) {
   std::string trace;
   auto note = [&](const std::string& what) { trace += (trace.empty() ? "" : " ") + what; };
-  const Exception_Occurrence x = Raised_By([&] {
-    for (const char step : script) {
+  for (const char step : script) {
+    const Exception_Occurrence x = Raised_By([&] {
       if (step == 'w') {
         note("w=" + Shown(Get_Immediate(file)));
       } else if (step == 'n') {
@@ -111,15 +112,46 @@ std::string Run_Script(Text_File file, std::string_view script) {
         note(available ? "n=" + Shown(item) : "n=none");
       } else if (step == 'f') {
         note(End_Of_File(file) ? "eof=1" : "eof=0");
+      } else if (step == 'g') {
+        note("g=" + Shown(Get(file)));
       } else {
         note("@" + std::to_string(file->page) + "." + std::to_string(file->line) + "." +
              std::to_string(file->col));
       }
-    }
-  });
-  if (x.Id != Null_Id)
-    note(std::string(Exception_Name_Simple(x)) + "(" + std::string(x.Message()) + ")");
+    });
+    if (x.Id != Null_Id)
+      note(std::string(Exception_Name_Simple(x)) + "(" + std::string(x.Message()) + ")");
+  }
   return trace;
+}
+
+// Keys typed while no read is under way reach a terminal in line mode, which holds a line until
+// it is ended and turns a Ctrl-D at the start of a line into an end-of-file mark.
+TEST_F(Immediate_Input, Keys_Typed_Between_Reads_Come_In_Order_And_Ctrl_D_Ends_The_Input) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view typed;
+    const char* script;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"\x04", "w", "END_ERROR(a-textio:518)"},
+      {"\x04", "nn", "END_ERROR(a-textio:570) n=none"},  // the end of one read only
+      {"\x04\x04x", "nnnn", "END_ERROR(a-textio:570) END_ERROR(a-textio:570) n=x n=none"},
+      {"ab\n\x04", "wnwn", "w=a n=b w=LF END_ERROR(a-textio:570)"},
+      {"ab\n\x04", "gnnn", "g=a n=b n=LF END_ERROR(a-textio:570)"},  // held by the stream
+      {"\0"sv, "n", "n=NUL"},                                        // Ctrl-@
+      {"\0\n\0"sv, "wnnn", "w=NUL n=LF n=NUL n=none"},
+      {"ab\x04", "nnn", "n=a n=b n=none"},  // Ctrl-D after keys only sends the line
+  };
+  for (const Case& c : cases) {
+    Pseudo_Terminal tty;
+    Text_File file = Terminal_Input(tty);
+    tty.Type_Between_Reads(c.typed);
+    EXPECT_EQ(Run_Script(file, c.script), c.trace) << c.script;
+    EXPECT_TRUE(tty.Unchanged());
+    Close_Quietly(file);
+  }
 }
 
 TEST_F(Immediate_Input, Other_Files_Give_Their_Bytes_In_Order_And_Hand_Out_A_Line_End_Read_Ahead) {

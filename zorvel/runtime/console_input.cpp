@@ -1,5 +1,6 @@
 #include "zorvel/runtime/console_input.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -120,10 +121,39 @@ Immediate_Char Stream_Outcome(c_stdio::Stream* stream, int c) {
   return {c, ended, !ended};
 }
 
+// A key taken from the terminal; Ctrl-D is the end of the file.
+Immediate_Char Key(int c) {
+  Input_Flush_Hook();
+  return {c, c == EOT, true};
+}
+
+// Whether the terminal, in line mode as between reads, holds a whole line or an end-of-file
+// mark that Ctrl-D made there.
+bool Line_Completed(int descriptor) {
+  pollfd ready = {descriptor, POLLIN, 0};
+  return poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0;
+}
+
+// Reads through the stream in line mode: raw mode would hand an end-of-file mark over as a 0
+// byte, like the key NUL. A mark is the key Ctrl-D; the end that the C library then records is
+// cleared: like the key, it ends this read, not the stream.
+Immediate_Char Line_Mode_Key(c_stdio::Stream* stream) {
+  const int c = c_stdio::Getc(stream);
+  if (c != End) return Key(c);
+  if (c_stdio::Read_Error(stream)) return Stream_Outcome(stream, c);
+  c_stdio::Clear_Error(stream);
+  return Key(EOT);
+}
+
 // One key from the terminal, read through the stream so that characters it already holds come
-// first. Not waiting, a read that finds no key typed comes back empty at once.
+// first, without a switch of mode: back in line mode, the terminal would complete a line typed
+// in part and take a NUL at its end for an end-of-file mark. What was typed in line mode between
+// reads is taken as the terminal completed it; otherwise the read is raw. Not waiting, a raw
+// read that finds no key comes back empty at once.
 Immediate_Char Console_Key(c_stdio::Stream* stream, bool waiting) {
+  if (!c_stdio::Buffered(stream).empty()) return Key(c_stdio::Getc(stream));
   const bool ended_before = c_stdio::At_End(stream);
+  if (!ended_before && Line_Completed(c_stdio::Descriptor(stream))) return Line_Mode_Key(stream);
   int c;
   {
     const Raw_Terminal raw(c_stdio::Descriptor(stream), waiting ? 1 : 0);
@@ -134,8 +164,7 @@ Immediate_Char Console_Key(c_stdio::Stream* stream, bool waiting) {
     c_stdio::Clear_Error(stream);  // no key typed, which the C library took for the end
     return {};
   }
-  Input_Flush_Hook();
-  return {c, c == EOT, true};
+  return Key(c);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Single characters without waiting for a whole line: the helpers behind Get_Immediate. From a
 // terminal they take one key, unechoed and without Enter; from any other stream, the next byte.
 //
-// A terminal is switched to non-canonical input without echo for the one read only. Its
-// settings come back on every way out of the read: a key, an error, an exception, and the
-// signals that end or stop the process from its terminal or from outside (hang-up, interrupt,
-// quit, terminate, terminal stop), which find the terminal restored before their own action
-// runs; after a stop, the read goes on in non-canonical mode again.
+// Keys typed between reads went in in the terminal's line mode: a line or an end-of-file mark
+// (Ctrl-D at the start of a line) that they completed is taken in line mode, the mark as the key
+// Ctrl-D. Otherwise a terminal is switched to non-canonical input without echo for the one read
+// only. Its settings come back on every way out of the read: a key, an error, an exception, and
+// the signals that end or stop the process from its terminal or from outside (hang-up, interrupt,
+// quit, terminate, terminal stop), which find the terminal restored before their own action runs;
+// after a stop, the read goes on in non-canonical mode again.
 #pragma once
 
 #include "zorvel/runtime/c_stdio.h"
