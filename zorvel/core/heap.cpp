@@ -16,6 +16,26 @@ constexpr uint32_t Reserve = 4096;
 
 uint32_t Budget = 0;  // 0: the limit has not been read yet
 
+struct Seam_State {
+  bool armed = false;
+  bool once = false;
+  bool refused = false;
+  uint32_t successes = 0;  // still to come before the refusals
+} Seam;
+
+// Whether the seam refuses this allocation in the platform's place.
+inline bool Seam_Refuses() {
+  if (!Seam.armed) [[likely]]
+    return false;
+  if (Seam.successes > 0) {
+    --Seam.successes;
+    return false;
+  }
+  Seam.refused = true;
+  Seam.armed = !Seam.once;
+  return true;
+}
+
 // The platform's usable size of a block, which can exceed the size requested.
 uint32_t Block_Size(void* block) {
   return static_cast<uint32_t>(malloc_usable_size(block));
@@ -65,7 +85,7 @@ void* Alloc(uint32_t size) {
   const uint32_t request = size == 0 ? 1 : size;
   Soft_Links.Lock_Task();
   if (uint64_t{request} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve);
-  void* block = std::malloc(request);
+  void* block = Seam_Refuses() ? nullptr : std::malloc(request);
   if (block != nullptr) Budget -= Block_Size(block);
   Soft_Links.Unlock_Task();
   if (block == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
@@ -85,11 +105,27 @@ void* Realloc(void* block, uint32_t size) {
   const uint32_t old_size = block == nullptr ? 0 : Block_Size(block);
   if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve);
   // A size of 0 asks for 1 byte: the C library would free the block and return null.
-  void* resized = std::realloc(block, size == 0 ? 1 : size);
+  void* resized = Seam_Refuses() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
   if (resized != nullptr) Budget += old_size - Block_Size(resized);
   Soft_Links.Unlock_Task();
   if (resized == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
   return resized;
 }
+
+namespace detail {
+
+void Fail_After(uint32_t successes, bool once) {
+  Seam = {true, once, false, successes};
+}
+
+void Disarm() {
+  Seam.armed = false;
+}
+
+bool Seam_Refused() {
+  return Seam.refused;
+}
+
+}  // namespace detail
 
 }  // namespace zorvel

@@ -19,4 +19,17 @@ void Check_Available_Memory(uint32_t size);
 // The bytes still allowed (0 until the limit has been read); all arithmetic modulo 2**32.
 uint32_t Available_Memory();
 
+namespace detail {
+
+// A test seam that fails allocation points one by one: once armed, Successes more allocations
+// (Alloc and Realloc) succeed, and then the heap refuses every one, or only the next one when
+// Once, as if the platform had refused it (Storage_Error "heap exhausted", nothing charged),
+// until Disarm. Unarmed, it costs Alloc and Realloc one test of a flag.
+void Fail_After(uint32_t successes, bool once = false);
+void Disarm();
+// Whether the seam has refused an allocation since it was last armed.
+bool Seam_Refused();
+
+}  // namespace detail
+
 }  // namespace zorvel

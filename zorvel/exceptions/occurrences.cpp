@@ -74,12 +74,40 @@ const Check_Entry& Check_Of(Check_Code code) {
 
 // The raise code is marked ZORVEL_RAISE_CODE, which keeps it out of tracebacks.
 
-// A new propagation state from the heap, or null when the heap refuses it. The refusal raises
-// Storage_Error, whose own preparation must not ask the heap again.
+// States kept for the raise of the heap's refusal of a state: without a state, that raise could
+// not keep the occurrence it displaces, which its handler's completion must make current again.
+// Nested refusals beyond these go without a state.
+constexpr int Reserve_Count = 8;
+Propagation_State Reserve[Reserve_Count];
+bool Reserve_Taken[Reserve_Count];
+
+ZORVEL_RAISE_CODE
+Propagation_State* Reserve_State() {
+  for (int k = 0; k < Reserve_Count; ++k) {
+    if (Reserve_Taken[k]) continue;
+    Reserve_Taken[k] = true;
+    return new (&Reserve[k]) Propagation_State{};
+  }
+  return nullptr;
+}
+
+// A state given back: to the reserve, or to the heap.
+void Give_Back(Propagation_State* state) noexcept {
+  state->~Propagation_State();
+  for (int k = 0; k < Reserve_Count; ++k) {
+    if (state != &Reserve[k]) continue;
+    Reserve_Taken[k] = false;
+    return;
+  }
+  Free(state);
+}
+
+// A new propagation state from the heap. The heap's refusal raises Storage_Error, whose own
+// preparation must not ask the heap again: it takes a state from the reserve.
 ZORVEL_RAISE_CODE
 Propagation_State* New_State() {
   static bool allocating = false;
-  if (allocating) return nullptr;
+  if (allocating) return Reserve_State();
   allocating = true;
   struct Done {
     ~Done() { allocating = false; }
@@ -162,8 +190,7 @@ void Release(Propagation_State* state) noexcept {
       }
     }
   }
-  state->~Propagation_State();
-  Free(state);
+  Give_Back(state);
 }
 
 }  // namespace
