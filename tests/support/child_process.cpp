@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,15 +51,21 @@ void Set_Up_Child(const Child_Options& options, const Pipe& in, const Pipe& out,
   for (const std::string& name : options.env_unset) unsetenv(name.c_str());
 }
 
-// Reads both pipes to their ends at once, so that neither can fill and block the child.
-void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+// Reads both pipes to their ends at once, so that neither can fill and block the child; false
+// when the ends have not come by Deadline.
+bool Drain(int out_fd, int err_fd, std::string& out, std::string& err,
+           std::chrono::steady_clock::time_point deadline) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* texts[2] = {&out, &err};
   int open_pipes = 2;
   while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -71,6 +78,25 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
         --open_pipes;
       }
     }
+  }
+  return true;
+}
+
+// The child's status once it has ended. It is killed when it outlives Deadline, or at once
+// when Timed_Out is set already; Timed_Out tells whether it was.
+int Wait(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& timed_out) {
+  int status = 0;
+  for (;;) {
+    if (timed_out || std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      timed_out = true;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return status;
+    }
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return status;
+    usleep(1000);
   }
 }
 
@@ -96,12 +122,12 @@ Child_Result Run(const std::function<void()>& in_child, const Child_Options& opt
   }
   close(in.write_end);
   Child_Result result;
-  Drain(out.read_end, err.read_end, result.out, result.err);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  result.timed_out = !Drain(out.read_end, err.read_end, result.out, result.err, deadline);
   close(out.read_end);
   close(err.read_end);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = Wait(pid, deadline, result.timed_out);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -10,8 +10,9 @@ namespace zorvel::testing {
 struct Child_Result {
   std::string out;
   std::string err;
-  int exit_status = -1;  // the exit status, or -1 when the child ended by a signal
-  int signal = 0;        // the signal that ended the child, or 0
+  int exit_status = -1;    // the exit status, or -1 when the child ended by a signal
+  int signal = 0;          // the signal that ended the child, or 0
+  bool timed_out = false;  // the child outlived its time and was killed (signal SIGKILL)
 };
 
 struct Child_Options {
@@ -21,6 +22,7 @@ struct Child_Options {
   bool close_stdin = false;            // standard input closed altogether
   std::vector<std::string> env;        // NAME=VALUE entries added to the environment
   std::vector<std::string> env_unset;  // names removed from the environment
+  int timeout_seconds = 60;            // then the child is killed: no test waits for ever
 };
 
 // Runs the program Argv[0] with Argv.

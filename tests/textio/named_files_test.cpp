@@ -354,6 +354,12 @@ TEST_F(Named_Files, Reset_Refusals) {
   EXPECT_TRUE(Raises([&] { Reset(pipe, Text_Mode::In_File); }, Use_Error, "s-fileio:1035"));
   EXPECT_TRUE(Raises([&] { Reset(current, Text_Mode::In_File); }, Mode_Error, "a-textio:1296"));
   EXPECT_EQ(Col(current), 3);  // nothing written
+  // Nor can the current input become an output file, and so current in input and output roles.
+  Text_File reading = nullptr;
+  Open(reading, Text_Mode::In_File, Indexed(Path("f.txt")), Indexed("shared=no"));
+  Set_Input(reading);
+  EXPECT_TRUE(Raises([&] { Reset(reading, Text_Mode::Out_File); }, Mode_Error, "a-textio:1296"));
+  EXPECT_EQ(Mode(reading), Text_Mode::In_File);
   EXPECT_TRUE(Raises([&] { Reset(closed); }, Status_Error, "s-fileio:163"));
   Close(current);  // Current_Output is null now, and not taken for the closed file
   EXPECT_TRUE(Raises([&] { Reset(closed, Text_Mode::In_File); }, Status_Error, "s-fileio:163"));
@@ -457,6 +463,9 @@ TEST_F(Named_Files, Records_And_Strings_Go_Back_To_The_Heap_At_Close) {
   Create(file, Text_Mode::Out_File, Indexed(Path("f.txt")));
   Delete(file);
   EXPECT_EQ(Available_Memory(), budget);
+  Create(file);  // a temporary file: deleted, it is off the list and its entry back too
+  Delete(file);
+  EXPECT_EQ(Available_Memory(), budget);
 }
 
 // Writes past the file size limit fail (EFBIG) as on a full disk, once a buffer goes out.
@@ -517,6 +526,47 @@ TEST_F(Named_Files, End_Of_Run_Closes_Named_Files_And_Deletes_Temporary_Ones) {
   ASSERT_EQ(result.out.substr(0, temporary_prefix.size()), temporary_prefix);
   EXPECT_EQ(result.out.substr(result.out.find('\n')), "\non disk\n");
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
+// A close that fails at the end of the run stops nothing: the files older than it still get
+// their line terminators, the temporary file still goes, and the first failure is reported.
+TEST_F(Named_Files, A_Failed_Close_At_The_End_Of_The_Run_Stops_Nothing) {
+  std::filesystem::create_directory(Path("tmp"));
+  Child_Options options = Temporary_Folder(Path("tmp"));
+  options.timeout_seconds = 20;
+  const Child_Result result =
+      Run_Program({Test_Program("named_files_end_of_run"), folder_, "full"}, options);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "partial\n");
+  EXPECT_NE(result.err.find("raised PROGRAM_ERROR : s-fileio:272\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(Read_File("newer.txt"), "newer\n");
+  EXPECT_TRUE(Read_File("out.txt").ends_with("line 1000\ntail\n"));
+  EXPECT_EQ(Read_File("empty.txt"), "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
+// The end of the run deletes a temporary file only while its name still names the very file it
+// made: not a file made under that name after Delete, nor one put there by someone else.
+TEST_F(Named_Files, The_End_Of_The_Run_Deletes_Only_The_Temporary_Files_It_Made) {
+  std::filesystem::create_directory(Path("tmp"));
+  Child_Options options = Temporary_Folder(Path("tmp"));
+  options.timeout_seconds = 20;
+  const Child_Result result =
+      Run_Program({Test_Program("named_files_end_of_run"), folder_, "reused"}, options);
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  std::istringstream out(result.out);
+  std::string after_delete, replaced, closed;
+  std::getline(out, after_delete);
+  std::getline(out, replaced);
+  std::getline(out, closed);
+  const auto leaf = [&](const std::string& name) { return name.substr(folder_.size() + 1); };
+  EXPECT_EQ(Read_File(leaf(after_delete)), "made again after Delete\n") << result.out;
+  EXPECT_EQ(Read_File(leaf(replaced)), "made by another\n") << result.out;
+  EXPECT_TRUE(Exists(leaf(replaced) + ".moved")) << result.out;
+  EXPECT_FALSE(Exists(leaf(closed))) << result.out;
 }
 
 TEST_F(Named_Files, Opens_Refused_By_The_Heap_Leave_Nothing_Behind) {

@@ -6,10 +6,14 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "tests/support/child_process.h"
 #include "tests/textio/text_file_fixture.h"
 #include "zorvel/driver/startup.h"
+#include "zorvel/textio/named_files.h"
+#include "zorvel/textio/text_input.h"
 #include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
@@ -142,9 +146,79 @@ TEST_F(Text_Files, Closing_Clears_The_Current_File_That_Refers_To_It) {
   Text_File copy = file;
   Close(copy);
   EXPECT_EQ(Current_Output(), nullptr);
-  EXPECT_EQ(Current_Error(), file);  // only the first match is cleared
+  EXPECT_EQ(Current_Error(), nullptr);  // every role lets go of the file
   EXPECT_TRUE(Raises([] { Put('a'); }, Status_Error, "s-fileio:187"));
   EXPECT_EQ(Current_Input(), Standard_Input());
+}
+
+// A file current in several roles, then closed, deleted or closed by the end of the run: each
+// role lets go of it, so that using one raises Status_Error, and a file opened afterwards (in
+// the released record's place) receives only its own text. In a child, whose end of the run
+// closes the standard files too.
+TEST(Text_Files_Roles, A_Closed_File_Is_Current_In_None_Of_Its_Roles) {
+  struct Roles {
+    const char* name;
+    File_Mode mode;
+    bool input;  // current input too, besides current output and current error
+  };
+  const Roles roles[] = {
+      {"output and error", File_Mode::Out_File, false},
+      {"output and error, appending", File_Mode::Append_File, false},
+      {"input, output and error", File_Mode::Inout_File, true},
+  };
+  const std::pair<const char*, std::function<void(Text_File&)>> ends[] = {
+      {"Close", [](Text_File& file) { Close(file); }},
+      {"Delete", [](Text_File& file) { Delete(file); }},
+      {"end of run", [](Text_File&) { Runtime_Final(); }},
+  };
+  const std::string refused_output = "ADA.IO_EXCEPTIONS.STATUS_ERROR : s-fileio:187\n";
+  const std::string refused_input = "ADA.IO_EXCEPTIONS.STATUS_ERROR : s-fileio:174\n";
+  for (const Roles& r : roles) {
+    for (const auto& [end_name, end] : ends) {
+      const std::string what = std::string(r.name) + ", " + end_name;
+      Temp_File disk, later_disk;
+      const Child_Result result = Run_In_Child([&] {
+        Text_File file = disk.Open(r.mode);
+        if (r.input) Set_Input(file);
+        Set_Output(file);
+        Set_Error(file);
+        Put(Indexed("out "));
+        Put(Current_Error(), Indexed("err"));
+        end(file);
+        Text_File later = later_disk.Open(File_Mode::Out_File);
+        Put(later, Indexed("own"));
+        std::string seen = Outcome_Of([] { Put('x'); }) + "\n";
+        seen += Outcome_Of([] { Put(Current_Error(), 'x'); }) + "\n";
+        if (r.input) seen += Outcome_Of([] { Get(); }) + "\n";
+        Close(later);
+        std::fputs(seen.c_str(), stdout);
+      });
+      EXPECT_EQ(result.exit_status, 0) << what << ": " << result.err;
+      EXPECT_EQ(result.out, refused_output + refused_output + (r.input ? refused_input : ""))
+          << what;
+      EXPECT_EQ(later_disk.Contents(), "own\n") << what;
+      if (std::string_view(end_name) != "Delete") {
+        EXPECT_EQ(disk.Contents(), "out err\n") << what;
+      }
+    }
+  }
+}
+
+// A standard file closed early lets go of its roles as any file does, but its record and stream
+// stay: it still writes through Standard_Output.
+TEST(Text_Files_Roles, A_Standard_File_Closed_Early_Stays_Usable) {
+  const Child_Result result = Run_In_Child([] {
+    Set_Error(Standard_Output());
+    Text_File copy = Standard_Output();
+    Close(copy);
+    const std::string seen =
+        Outcome_Of([] { Put('x'); }) + "; " + Outcome_Of([] { Put(Current_Error(), 'x'); });
+    Put_Line(Standard_Output(), Indexed(seen));
+  });
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "ADA.IO_EXCEPTIONS.STATUS_ERROR : s-fileio:187; "
+            "ADA.IO_EXCEPTIONS.STATUS_ERROR : s-fileio:187\n");
 }
 
 TEST_F(Text_Files, A_Failing_Line_End_Leaves_The_File_Open_And_Chained) {

@@ -290,10 +290,33 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
   }
 }
 
-TEST_F(Text_Input, A_Last_Line_Of_Exactly_500_Characters_Meets_The_End_In_The_Second_Read) {
-  Text_File file = Pipe_Input(std::string(500, 'e'));
-  EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631"));
-  EXPECT_EQ(file->col, 501);  // the first read's characters stay taken
+// The function reads 500 characters, then as many as it holds, so that a line of 500, 1000,
+// 2000, ... characters fills each read exactly: a last line of such a length, with or without
+// a line terminator, comes back whole, and only then does the end of the file raise.
+TEST_F(Text_Input, Get_Line_Function_Returns_A_Last_Line_Of_Any_Length) {
+  std::vector<std::size_t> lengths = {1};
+  for (std::size_t boundary = 500; boundary <= 8000; boundary *= 2)
+    lengths.insert(lengths.end(), {boundary - 1, boundary, boundary + 1});
+  for (const std::size_t length : lengths) {
+    std::string line(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) line[i] = static_cast<char>('a' + i % 26);
+    for (const bool terminated : {true, false}) {
+      const std::string contents = line + (terminated ? "\n" : "");
+      Temp_File disk(contents);
+      for (const bool from_disk : {true, false}) {
+        const std::string what = std::to_string(length) +
+                                 (terminated ? " with LF" : " without LF") +
+                                 (from_disk ? " on disk" : " from a pipe");
+        Text_File file = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+        std::string got;
+        EXPECT_EQ(Outcome_Of([&] { got = Get_Line(file); }), "nothing raised") << what;
+        EXPECT_EQ(got, line) << what;
+        EXPECT_EQ(Counters_Of(file), "@1.2.1") << what;
+        EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631")) << what;
+        EXPECT_EQ(Counters_Of(file), "@1.2.1") << what;
+      }
+    }
+  }
 }
 
 TEST_F(Text_Input, Checks_Come_First_With_Their_Messages) {

@@ -11,17 +11,8 @@ Final_List Global_Final_List;
 
 namespace {
 
-// The rest of the list after a finalisation raised Kept.
-[[noreturn]] void Raise_From_Finalize(Finalizable* rest, const Exception_Occurrence& kept) {
-  for (Finalizable* object = rest; object != nullptr;) {
-    Finalizable* next = Final_List::Next(*object);
-    try {
-      object->Finalize();
-    } catch (const Propagation& raised) {
-      if (!Handles(raised, {All_Others})) throw;
-    }
-    object = next;
-  }
+// Program_Error for Kept, the first exception that a finalisation raised.
+[[noreturn]] void Raise_From_Finalize(const Exception_Occurrence& kept) {
   if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
   std::string message = "exception ";
   message += Full_Name_Of(kept.Id);
@@ -42,20 +33,13 @@ void Final_List::Attach(Finalizable& object) {
 }
 
 void Final_List::Finalize_List() {
+  First_Failure failure;
   for (Finalizable* object = head_; object != nullptr;) {
     Finalizable* next = Next(*object);  // read before the call
-    Exception_Occurrence kept;
-    bool raised_here = false;
-    try {
-      object->Finalize();
-    } catch (const Propagation& raised) {
-      if (!Handles(raised, {All_Others})) throw;
-      Save_Occurrence(kept, Current_Occurrence());
-      raised_here = true;
-    }
-    if (raised_here) Raise_From_Finalize(next, kept);
+    failure.Run([object] { object->Finalize(); });
     object = next;
   }
+  if (failure.Failed()) Raise_From_Finalize(failure.Kept());
 }
 
 void Finalization_Implementation_Init() {

@@ -1,7 +1,31 @@
 // Library-level objects finalised at the end of the run, newest first.
 #pragma once
 
+#include "zorvel/exceptions/occurrences.h"
+
 namespace zorvel {
+
+// Runs steps that must all run although some raise, and keeps the first exception raised.
+class First_Failure {
+ public:
+  template <class Step>
+  void Run(Step step) {
+    try {
+      step();
+    } catch (const Propagation& raised) {
+      if (!Handles(raised, {All_Others})) throw;
+      if (failed_) return;
+      Save_Occurrence(kept_, Current_Occurrence());
+      failed_ = true;
+    }
+  }
+  bool Failed() const { return failed_; }
+  const Exception_Occurrence& Kept() const { return kept_; }
+
+ private:
+  bool failed_ = false;
+  Exception_Occurrence kept_;
+};
 
 // An object on a finalisation list. Attaching puts it at the head of the list.
 class Finalizable {

@@ -64,7 +64,21 @@ bool File_Exists(const char* name) {
   return stat(name, &status) == 0;
 }
 
-bool Create_Temporary_File(char* buffer, std::size_t size) {
+bool Identity_Of(const char* name, File_Identity& identity) {
+  struct stat status;
+  if (lstat(name, &status) != 0) return false;
+  identity = {status.st_dev, status.st_ino};
+  return true;
+}
+
+bool Identity_Of(int descriptor, File_Identity& identity) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return false;
+  identity = {status.st_dev, status.st_ino};
+  return true;
+}
+
+bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity) {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
   char pattern[PATH_MAX + 1];
@@ -72,8 +86,10 @@ bool Create_Temporary_File(char* buffer, std::size_t size) {
   if (!Full_Path(pattern, buffer, size)) return false;
   const int descriptor = mkstemp(buffer);
   if (descriptor < 0) return false;
+  const bool known = Identity_Of(descriptor, identity);
   close(descriptor);
-  return true;
+  if (!known) unlink(buffer);  // a file that cannot be told from another is not kept
+  return known;
 }
 
 }  // namespace zorvel::file_system

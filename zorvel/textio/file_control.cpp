@@ -1,5 +1,7 @@
 #include "zorvel/textio/file_control.h"
 
+#include <cstring>
+
 #include "zorvel/core/finalization.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
@@ -56,19 +58,28 @@ std::string Stored_Text(const String_Buffer& text) {
   return std::string(text.Data(), static_cast<std::size_t>(text.Length() - 1));
 }
 
-// Closes every open file, newest first, then deletes the temporary files. An exception from a
-// close ends the clean-up: the older files stay open and the temporary files stay.
+// Whether the name of Entry still names the file created then, not another made since.
+bool Still_Created_File(const Temp_File_Record& entry) {
+  file_system::File_Identity now;
+  return file_system::Identity_Of(entry.name, now) && now == entry.identity;
+}
+
+// Closes every open file, newest first, then deletes the temporary files. A close that raises
+// (a line terminator or buffered text that cannot be written) leaves the rest to be done all
+// the same; the first exception is raised again at the end.
 class File_IO_Clean_Up_Type final : public Finalizable {
  public:
   void Finalize() override {
     Task_Lock lock;
+    First_Failure failure;
     for (AFCB* file = Open_Files; file != nullptr;) {
       AFCB* next = file->next;
-      Close(file);
+      failure.Run([&file] { Close(file); });
       file = next;
     }
     for (const Temp_File_Record* entry = Temp_Files; entry != nullptr; entry = entry->next)
-      c_stdio::Unlink(entry->name);
+      if (Still_Created_File(*entry)) c_stdio::Unlink(entry->name);
+    if (failure.Failed()) Reraise_Occurrence_No_Defer(failure.Kept());
   }
 };
 
@@ -90,6 +101,18 @@ void Chain_File(AFCB* file) {
   file->prev = nullptr;
   if (Open_Files != nullptr) Open_Files->prev = file;
   Open_Files = file;
+}
+
+void Forget_Temporary_File(const char* name, const file_system::File_Identity& identity) {
+  Task_Lock lock;
+  for (Temp_File_Record** link = &Temp_Files; *link != nullptr; link = &(*link)->next) {
+    Temp_File_Record* entry = *link;
+    if (entry->identity == identity && std::strcmp(entry->name, name) == 0) {
+      *link = entry->next;
+      Free(entry);
+      return;
+    }
+  }
 }
 
 bool Is_Open(const AFCB* file) {

@@ -11,6 +11,7 @@
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/file_system.h"
 
 namespace zorvel {
 
@@ -61,14 +62,20 @@ extern AFCB* Open_Files;
 
 inline constexpr int Max_Path_Length = PATH_MAX;
 
-// A file created without a name, deleted at the end of the run.
+// A file created without a name, deleted at the end of the run unless deleted before.
 struct Temp_File_Record {
-  char name[Max_Path_Length + 1];  // NUL-terminated
+  char name[Max_Path_Length + 1];       // NUL-terminated
+  file_system::File_Identity identity;  // of the file created, told from any later one so named
   Temp_File_Record* next;
 };
 
-// The head of the temporary-file list, newest first. Entries are never removed.
+// The head of the temporary-file list, newest first. Entries come off the list (and go back to
+// the heap) only when their file is deleted during the run.
 extern Temp_File_Record* Temp_Files;
+
+// Takes the entry of the temporary file Name with Identity, when there is one, off Temp_Files:
+// the file has been deleted.
+void Forget_Temporary_File(const char* name, const file_system::File_Identity& identity);
 
 // The checks that every file operation runs before anything else.
 inline void Check_File_Open(const AFCB* file) {
@@ -112,8 +119,10 @@ void Make_Buffered(AFCB* file, std::size_t size);
 
 // Module step 11: attaches the list controller of file records to Global_Final_List.
 void File_Control_Block_Init();
-// Module step 12: attaches the file clean-up object, which closes every open file at the end of
-// the run and then deletes the temporary files, ahead of the list controller.
+// Module step 12: attaches the file clean-up object, ahead of the list controller. At the end of
+// the run it closes every open file, newest first, then deletes each temporary file that still
+// is the very file created (same device and inode). A close that raises stops neither: the
+// first exception is raised again once all is done.
 void File_IO_Init();
 
 }  // namespace zorvel

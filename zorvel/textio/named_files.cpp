@@ -85,7 +85,7 @@ Shared_Status Shared_Value(std::string_view form) {
 // Creates a temporary file and puts its full name at the head of Temp_Files.
 const char* New_Temporary_File() {
   auto* entry = new (Alloc(sizeof(Temp_File_Record))) Temp_File_Record;
-  if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name)) {
+  if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name, entry->identity)) {
     Free(entry);
     Raise_Exception_Always(Use_Error, "s-fileio:798");
   }
@@ -289,8 +289,12 @@ void Delete(Text_File& file) {
   if (!file->is_regular_file || file->is_system_file)
     Raise_Exception_Always(Use_Error, "s-fileio:292");
   const Heap_Text name(file->name.Data());
+  file_system::File_Identity identity;
+  const bool identified = file_system::Identity_Of(c_stdio::Descriptor(file->stream), identity);
   Close(file);
   if (c_stdio::Unlink(name.C_Str()) != 0) Raise_Exception_Always(Use_Error, "s-fileio:306");
+  // Gone now, a temporary file is not the end of the run's to delete: its name may be reused.
+  if (identified) Forget_Temporary_File(name.C_Str(), identity);
 }
 
 void Append_Set(AFCB* file) {

@@ -46,9 +46,10 @@ void Reset(Text_File& file, Text_Mode mode);
 // Reset to the file's own mode.
 void Reset(Text_File& file);
 
-// Closes File and deletes its file; File is null afterwards. Use_Error "s-fileio:292" (File
-// stays open) for a standard file or one that is not a regular file; Use_Error "s-fileio:306"
-// when the platform refuses the deletion.
+// Closes File and deletes its file; File is null afterwards. A temporary file deleted so is
+// off the end of the run's list: a file made later under its name stays. Use_Error
+// "s-fileio:292" (File stays open) for a standard file or one that is not a regular file;
+// Use_Error "s-fileio:306" when the platform refuses the deletion.
 void Delete(Text_File& file);
 
 // Positions an Append_File file's stream at its end; Device_Error "s-fileio:123" on failure.

@@ -1,5 +1,6 @@
 #include "zorvel/textio/text_files.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "zorvel/core/heap.h"
@@ -57,12 +58,9 @@ AFCB* Text_AFCB::AFCB_Allocate() {
 }
 
 void Text_AFCB::AFCB_Close() {
-  if (this == Current_In)
-    Current_In = nullptr;
-  else if (this == Current_Out)
-    Current_Out = nullptr;
-  else if (this == Current_Err)
-    Current_Err = nullptr;
+  // A file may be current in several roles at once; none may outlive its record.
+  for (Text_File* current : {&Current_In, &Current_Out, &Current_Err})
+    if (*current == this) *current = nullptr;
   Terminate_Line(this);
 }
 

@@ -46,7 +46,7 @@ struct Text_AFCB final : AFCB {
   Stream_Element_Offset Read(Stream_Element_Buffer item) override;
   void Write(Stream_Element_Ref item) override;
   AFCB* AFCB_Allocate() override;
-  // Clears the one current-file variable that refers to this file, then Terminate_Line.
+  // Clears every current-file variable that refers to this file, then Terminate_Line.
   void AFCB_Close() override;
   void AFCB_Free() override;
 };

@@ -118,15 +118,34 @@ char Take_Data_Character(Text_File file, const char* end_message) {
   }
 }
 
+// Takes the line on from the stream into Text, as Get_Line does: until the line terminator
+// (taken and counted, with a page terminator after it on a regular file), the end of the file
+// or Size characters (the terminator stays unread). Returns the number stored. Line_Begun:
+// characters of this line were taken before, so the end of the file ends the line; otherwise
+// there is no line to take there.
+std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_begun) {
+  std::size_t stored = 0;
+  const Read_End end = Read_Until(file, LF, text, size, stored);
+  if (end == Read_End::End_Of_File && stored == 0 && !line_begun)
+    Raise_Exception_Always(End_Error, "a-textio:631");
+  if (end == Read_End::Full) {
+    Advance(file->col, static_cast<int64_t>(size));
+    return size;
+  }
+  Finish_Line(file, false);
+  return stored;
+}
+
 // The rest of a line longer than 500 characters: each read takes as many characters as were
-// gathered so far, until one comes back short.
+// gathered so far, until one comes back short. The end of the file right after a full read
+// ends the line as a line terminator would.
 void Get_Rest(Text_File file, std::string& line) {
   for (;;) {
     const std::size_t gathered = line.size();
-    const int32_t chunk = static_cast<int32_t>(std::min<std::size_t>(gathered, Count_Last));
-    line.resize(gathered + static_cast<std::size_t>(chunk));
-    const int64_t read = Get_Line(file, String_Buffer{line.data() + gathered, 1, chunk});
-    line.resize(gathered + static_cast<std::size_t>(read));
+    const std::size_t chunk = std::min<std::size_t>(gathered, Count_Last);
+    line.resize(gathered + chunk);
+    const std::size_t read = Take_Line(file, line.data() + gathered, chunk, true);
+    line.resize(gathered + read);
     if (read < chunk) return;
   }
 }
@@ -279,22 +298,13 @@ int64_t Get_Line(Text_File file, String_Buffer item) {
   Check_Read_Status(file);
   const int64_t before_first = int64_t{item.First()} - 1;
   if (item.Empty()) return before_first;
-  std::size_t stored = 0;
   if (file->line_end_read_ahead) {
     file->line_end_read_ahead = false;
-  } else {
-    const auto length = static_cast<std::size_t>(item.Length());
-    const Read_End end = Read_Until(file, LF, item.Data(), length, stored);
-    if (end == Read_End::End_Of_File && stored == 0)
-      Raise_Exception_Always(End_Error, "a-textio:631");
-    if (end == Read_End::Full) {  // the line terminator stays unread
-      Advance(file->col, item.Length());
-      return item.Last();
-    }
-    // otherwise the line terminator was taken, or the file ended a last line without one
+    Finish_Line(file, false);
+    return before_first;
   }
-  Finish_Line(file, false);
-  return before_first + static_cast<int64_t>(stored);
+  const auto length = static_cast<std::size_t>(item.Length());
+  return before_first + static_cast<int64_t>(Take_Line(file, item.Data(), length, false));
 }
 int64_t Get_Line(String_Buffer item) {
   return Get_Line(Current_Input(), item);
