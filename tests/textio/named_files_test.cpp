@@ -513,10 +513,23 @@ TEST_F(Named_Files, Temporary_File_Needs_Its_Folder) {
   EXPECT_EQ(outcome, "ADA.IO_EXCEPTIONS.USE_ERROR : s-fileio:798");
 }
 
-TEST_F(Named_Files, End_Of_Run_Closes_Named_Files_And_Deletes_Temporary_Ones) {
-  std::filesystem::create_directory(Path("tmp"));
-  const Child_Result result =
-      Run_Program({Test_Program("named_files_end_of_run"), folder_}, Temporary_Folder(Path("tmp")));
+// The program named_files_end_of_run doing Variant, its temporary files in the folder tmp,
+// bounded in time.
+class Named_Files_End_Of_Run : public Named_Files {
+ protected:
+  Child_Result Run_To_The_End(const std::string& variant) {
+    std::filesystem::create_directory(Path("tmp"));
+    Child_Options options = Temporary_Folder(Path("tmp"));
+    options.timeout_seconds = 20;
+    const Child_Result result =
+        Run_Program({Test_Program("named_files_end_of_run"), folder_, variant}, options);
+    EXPECT_FALSE(result.timed_out) << variant;
+    return result;
+  }
+};
+
+TEST_F(Named_Files_End_Of_Run, Closes_Named_Files_And_Deletes_Temporary_Ones) {
+  const Child_Result result = Run_To_The_End("");
   ASSERT_EQ(result.exit_status, 0) << result.err;
   std::string expected;
   for (int k = 1; k <= 1000; ++k) expected += "line " + std::to_string(k) + "\n";
@@ -530,13 +543,8 @@ TEST_F(Named_Files, End_Of_Run_Closes_Named_Files_And_Deletes_Temporary_Ones) {
 
 // A close that fails at the end of the run stops nothing: the files older than it still get
 // their line terminators, the temporary file still goes, and the first failure is reported.
-TEST_F(Named_Files, A_Failed_Close_At_The_End_Of_The_Run_Stops_Nothing) {
-  std::filesystem::create_directory(Path("tmp"));
-  Child_Options options = Temporary_Folder(Path("tmp"));
-  options.timeout_seconds = 20;
-  const Child_Result result =
-      Run_Program({Test_Program("named_files_end_of_run"), folder_, "full"}, options);
-  ASSERT_FALSE(result.timed_out);
+TEST_F(Named_Files_End_Of_Run, A_Failed_Close_Stops_Nothing) {
+  const Child_Result result = Run_To_The_End("full");
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "partial\n");
   EXPECT_NE(result.err.find("raised PROGRAM_ERROR : s-fileio:272\n"), std::string::npos)
@@ -549,13 +557,8 @@ TEST_F(Named_Files, A_Failed_Close_At_The_End_Of_The_Run_Stops_Nothing) {
 
 // The end of the run deletes a temporary file only while its name still names the very file it
 // made: not a file made under that name after Delete, nor one put there by someone else.
-TEST_F(Named_Files, The_End_Of_The_Run_Deletes_Only_The_Temporary_Files_It_Made) {
-  std::filesystem::create_directory(Path("tmp"));
-  Child_Options options = Temporary_Folder(Path("tmp"));
-  options.timeout_seconds = 20;
-  const Child_Result result =
-      Run_Program({Test_Program("named_files_end_of_run"), folder_, "reused"}, options);
-  ASSERT_FALSE(result.timed_out);
+TEST_F(Named_Files_End_Of_Run, Deletes_Only_The_Temporary_Files_It_Made) {
+  const Child_Result result = Run_To_The_End("reused");
   ASSERT_EQ(result.exit_status, 0) << result.err;
   std::istringstream out(result.out);
   std::string after_delete, replaced, closed;
