@@ -19,7 +19,7 @@ build: $(BUILD)/CMakeCache.txt
 
 run: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target quandrel
-	./$(BUILD)/quandrel
+	$(BUILD)/quandrel
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -38,7 +38,7 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON \
 	  -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	./$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+	$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=5 --benchmark_min_time=0.2 \
 	  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
 	  --benchmark_out=$(BENCH_BUILD)/bench.json --benchmark_out_format=json $(BENCH_FLAGS) \
 	  > $(BENCH_BUILD)/bench.txt
@@ -56,7 +56,7 @@ fuzz:
 	for source in fuzz/*_fuzz.cpp; do \
 	  name=$$(basename $$source .cpp); \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
-	  ./$(FUZZ_BUILD)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_BUILD)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(FUZZ_BUILD)/$$name- \
 	    $$(ls fuzz/$$name.dict 2>/dev/null | sed 's/^/-dict=/') \
 	    $(FUZZ_BUILD)/corpus/$$name $$(ls -d fuzz/corpus/$$name 2>/dev/null) || exit 1; \
