@@ -1,0 +1,76 @@
+// A program that uses an installed or embedded zorvel as any other project would: it writes a
+// file of integers in base 16 and a line that is not an integer, reads the file back line by
+// line, prints each value in decimal and handles the Data_Error of the bad line.
+#include <cstdint>
+#include <string>
+
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/occurrences.h"
+#include "zorvel/intio/integer_text_io.h"
+#include "zorvel/textio/named_files.h"
+#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/text_output.h"
+#include "zorvel/version.h"
+
+namespace {
+
+using namespace zorvel;
+
+const char* path = nullptr;
+
+void Write_Values() {
+  Text_File file = nullptr;
+  Create(file, Text_Mode::Out_File, Indexed(path));
+  Put_Line(file, Indexed("values"));
+  for (const int32_t value : {255, 4096, -16}) {
+    Integer_Text_IO::Put(file, value, 0, 16);
+    New_Line(file);
+  }
+  Put_Line(file, Indexed("zz"));
+  Close(file);
+}
+
+void Print(const std::string& line_start, int32_t value) {
+  Put(Indexed(line_start));
+  Integer_Text_IO::Put(value, 0);
+  New_Line();
+}
+
+void Read_Values() {
+  Text_File file = nullptr;
+  Open(file, Text_Mode::In_File, Indexed(path));
+  Put_Line(Indexed("header: " + Get_Line(file)));
+  for (int32_t line_number = 2; !End_Of_File(file); ++line_number) {
+    const std::string line = Get_Line(file);
+    const std::string line_start = "line " + std::to_string(line_number) + ": ";
+    try {
+      int32_t last = 0;
+      Print(line_start, Integer_Text_IO::Get(Indexed(line), last));
+    } catch (const Propagation& raised) {
+      if (!Handles(raised, {Data_Error})) throw;
+      Put_Line(Indexed(line_start + std::string(Exception_Name(Current_Occurrence()))));
+    }
+  }
+  Close(file);
+}
+
+void Run() {
+  Write_Values();
+  Read_Values();
+  Put(Indexed("version "));
+  Integer_Text_IO::Put(ZORVEL_VERSION_MAJOR, 0);
+  Put('.');
+  Integer_Text_IO::Put(ZORVEL_VERSION_MINOR, 0);
+  Put('.');
+  Integer_Text_IO::Put(ZORVEL_VERSION_PATCH, 0);
+  New_Line();
+}
+
+}  // namespace
+
+// Usage: consumer FILE
+int main(int argc, char** argv, char** envp) {
+  if (argc != 2) return 2;
+  path = argv[1];
+  return Process_Entry(argc, argv, envp, Run);
+}
