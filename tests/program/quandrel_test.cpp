@@ -95,6 +95,24 @@ TEST(Quandrel, TheFourOutcomes) {
   EXPECT_EQ(Out_Of_Range.out.size(), 46U);
 }
 
+// The program takes no options: whatever the arguments, the dialogue is the same.
+TEST(Quandrel, ArgumentsLeaveTheDialogueAlone) {
+  const std::vector<std::string> argument_lists[] = {
+      {"--help"}, {"--version"}, {"-"}, {"3"}, {"a", "b", ""}};
+  for (const auto& arguments : argument_lists) {
+    std::vector<std::string> argv = {testing::Quandrel_Program()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (const auto& [input, expected] : {std::pair{"3\n", Echoed('3')}, {"7\n", Out_Of_Range}}) {
+      testing::Child_Options options;
+      options.input = input;
+      const auto run = testing::Run_Program(argv, options);
+      EXPECT_EQ(run.out, expected.out) << argv[1] << " with input " << input;
+      EXPECT_EQ(run.err, expected.err) << argv[1] << " with input " << input;
+      EXPECT_EQ(run.exit_status, expected.exit_status) << argv[1] << " with input " << input;
+    }
+  }
+}
+
 TEST(Quandrel, BoundsAndOtherNotations) {
   const Run_Case cases[] = {
       {"1\n", Echoed('1')},  {"5\n", Echoed('5')},     {"0\n", Out_Of_Range},
