@@ -177,7 +177,8 @@ TEST(Text_Files_Roles, A_Closed_File_Is_Current_In_None_Of_Its_Roles) {
     for (const auto& [end_name, end] : ends) {
       const std::string what = std::string(r.name) + ", " + end_name;
       Temp_File disk, later_disk;
-      const Child_Result result = Run_In_Child([&] {
+      // clang 14 cannot capture a structured binding, only initialise a capture from one.
+      const Child_Result result = Run_In_Child([&, &end = end] {
         Text_File file = disk.Open(r.mode);
         if (r.input) Set_Input(file);
         Set_Output(file);
