@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         Unhandled_Fault{"read_below_readable_misaligned", "PROGRAM_ERROR",
                         "EXCEPTION_ACCESS_VIOLATION"},
         Unhandled_Fault{"overflow_stack", "STORAGE_ERROR", Erroneous_Access},
+        // Frames larger than a page: the fault lands beyond the limit, under no readable page.
+        Unhandled_Fault{"overflow_stack_8k_frames", "STORAGE_ERROR", Erroneous_Access},
+        Unhandled_Fault{"overflow_stack_64k_frames", "STORAGE_ERROR", Erroneous_Access},
+        Unhandled_Fault{"overflow_stack_1m_frames", "STORAGE_ERROR", Erroneous_Access},
         Unhandled_Fault{"illegal_instruction", "PROGRAM_ERROR", "unhandled signal"},
         Unhandled_Fault{"breakpoint", "PROGRAM_ERROR", "unhandled signal"},
         Unhandled_Fault{"privileged_instruction", "PROGRAM_ERROR", "EXCEPTION_PRIV_INSTRUCTION"},
@@ -93,6 +97,50 @@ INSTANTIATE_TEST_SUITE_P(
                       Unhandled_Fault{"fault_in_noexcept_function", "PROGRAM_ERROR",
                                       "EXCEPTION_ACCESS_VIOLATION"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+constexpr bool Sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// Without descriptors to spare the probe pipe cannot be made: the page rule then finds nothing
+// readable, but a stack overflow is still one.
+TEST(Fault_Report_Without_Probe_Pipe, StackOverflowIsStillStorageError) {
+  if (Sanitized) GTEST_SKIP() << "the sanitizers probe memory through a pipe of their own too";
+  testing::Child_Options options;
+  options.env = {"FAULTING_DESCRIPTOR_LIMIT=3"};  // the three standard ones
+  for (const char* name : {"overflow_stack", "overflow_stack_64k_frames"}) {
+    const Child_Result result = Run_Program({Test_Program("faulting"), name}, options);
+    EXPECT_EQ(result.err, Report({name, "STORAGE_ERROR", Erroneous_Access})) << name;
+    EXPECT_EQ(result.exit_status, 1) << name;
+  }
+}
+
+// A raise from a fault that cannot finish: the raise faults in turn (every allocation faults),
+// or waits for the allocator's lock, which the faulting code holds. Either ends at once, or
+// within the watchdog's second, in the report of the first fault and status 1, where it used
+// to loop or hang.
+TEST(Fault_Raise_That_Cannot_Finish, EndsInTheReport) {
+  testing::Child_Options options;
+  options.timeout_seconds = 10;
+  for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
+    const Child_Result result = Run_Program({Test_Program("allocator_faults"), name}, options);
+    EXPECT_FALSE(result.timed_out) << name;
+    EXPECT_EQ(result.err, "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n") << name;
+    EXPECT_EQ(result.exit_status, 1) << name;
+  }
+}
+
+// The watchdog that bounds a fault's raise stops when a handler takes the exception.
+TEST(Fault_Raise_That_Cannot_Finish, AHandledFaultLetsTheProgramRunOnPastTheBound) {
+  const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});
+  EXPECT_EQ(result.out, "went on\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
 
 TEST(Fault_Recovery, CaughtFaultsLetTheProgramGoOn) {
   const Child_Result result = Run_Program({Test_Program("faulting"), "recover"});

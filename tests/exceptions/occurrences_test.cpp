@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/exceptions/raise_test.h"
+#include "tests/support/child_process.h"
 #include "zorvel/core/heap.h"
 
 namespace zorvel {
@@ -149,6 +151,46 @@ TEST(Nesting, HandlerKeepsItsOccurrenceAcrossAnInnerRaise) {
   EXPECT_EQ(reraised.Id, Data_Error);
   EXPECT_EQ(reraised.Message(), "outer A");
   EXPECT_EQ(Available_Memory(), budget) << "every propagation state is given back";
+}
+
+// The inner raise's state refused by the heap: its Storage_Error is handled inside A's handler,
+// after which A is current again and is what Reraise propagates. The budget is swept with a
+// block held beside it, across the window in which A's state fits and the inner one does not.
+TEST(Nesting, HandlerKeepsItsOccurrenceWhenTheHeapRefusesAnInnerRaise) {
+  std::vector<std::string> steps = {testing::Test_Program("heap_probe")};
+  for (int held = 99800; held <= 102400; held += 16) {
+    steps.push_back(std::to_string(held));
+    steps.push_back("nested");
+    steps.push_back("free");
+  }
+  testing::Child_Options options;
+  options.env = {"ZORVEL_MEMORY_LIMIT=100"};  // 106496 bytes
+  const testing::Child_Result result = testing::Run_Program(steps, options);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+
+  const std::string refused = "STORAGE_ERROR : heap memory limit exceeded";
+  const std::string a = "ADA.IO_EXCEPTIONS.DATA_ERROR : A";
+  std::istringstream lines(result.out);
+  std::string line;
+  int inner_refused = 0, both_refused = 0;
+  for (int held = 99800; held <= 102400; held += 16) {
+    std::getline(lines, line);  // the budget with the block held
+    std::getline(lines, line);
+    if (line == refused) {
+      ++both_refused;  // A's own state refused: nothing was current
+    } else {
+      EXPECT_TRUE(line == "inner: " + refused + ", after: " + a ||
+                  line == "inner: ADA.IO_EXCEPTIONS.END_ERROR : B, after: " + a)
+          << held << ": " << line;
+      inner_refused += line.starts_with("inner: " + refused);
+      std::getline(lines, line);
+      EXPECT_EQ(line, a) << held << ": re-raised";
+    }
+    std::getline(lines, line);
+    EXPECT_EQ(line, "106496") << held << ": every state given back";
+  }
+  EXPECT_GT(inner_refused, 1);
+  EXPECT_GT(both_refused, 0);
 }
 
 TEST(Nesting, ExceptionLeavingAHandlerReplacesItsOccurrence) {

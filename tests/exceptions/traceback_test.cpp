@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/exceptions/raise_test.h"
@@ -140,8 +141,10 @@ TEST_F(RaiseTraceback, IsKeptByAReRaise) {
     }
   });
   ASSERT_NE(first.Num_Tracebacks, 0);
-  EXPECT_EQ(again.Tracebacks, first.Tracebacks);
-  EXPECT_EQ(again.Num_Tracebacks, first.Num_Tracebacks);
+  ASSERT_EQ(again.Num_Tracebacks, first.Num_Tracebacks);
+  // Positions beyond the count carry no meaning.
+  EXPECT_TRUE(std::equal(first.Tracebacks.begin(), first.Tracebacks.begin() + first.Num_Tracebacks,
+                         again.Tracebacks.begin()));
 
   Exception_Occurrence recorded;
   recorded.Id = Data_Error;

@@ -9,12 +9,14 @@
 #include <fenv.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -110,15 +112,19 @@ void Misaligned_Read() {
 // Deep enough for any stack: stops only at a depth no stack can hold.
 volatile unsigned Depth_Limit = UINT_MAX;
 
+// Each frame's first access is its lowest byte: with a frame larger than a page, the fault
+// lands beyond the stack's limit by up to the frame's size.
+template <std::size_t Frame_Size>
 [[gnu::noinline]] unsigned Recurse(unsigned depth) {
-  volatile char frame[256];
+  volatile char frame[Frame_Size];
   frame[0] = static_cast<char>(depth);
   if (depth == Depth_Limit) return 0;
-  return Recurse(depth + 1) + static_cast<unsigned>(frame[0]);
+  return Recurse<Frame_Size>(depth + 1) + static_cast<unsigned>(frame[0]);
 }
 
+template <std::size_t Frame_Size = 256>
 void Overflow_Stack() {
-  Recurse(0);
+  Recurse<Frame_Size>(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,8 +244,8 @@ void Recover() {
   Catch(Divide_One_By_Zero, Constraint_Error);
   Catch(Divide_One_By_Zero, Constraint_Error);  // the trap is still enabled
   fedisableexcept(FE_DIVBYZERO);
-  Catch(Overflow_Stack, Storage_Error);
-  Catch(Overflow_Stack, Storage_Error);
+  Catch(Overflow_Stack<>, Storage_Error);
+  Catch(Overflow_Stack<>, Storage_Error);
   Catch(Misaligned_Read, Constraint_Error);
   Catch(Divide_By_Zero, Constraint_Error);
   std::printf("%g\n", Divide(1.0, 4.0));  // floating point works as before
@@ -267,6 +273,15 @@ void Show_Standard_Input() {
   std::puts(fcntl(STDIN_FILENO, F_GETFD) == -1 ? "closed" : "open");
 }
 
+// "ulimit -n" as the environment's FAULTING_DESCRIPTOR_LIMIT says, set once the loader has
+// opened the shared libraries and before start-up makes the probe pipe.
+[[gnu::constructor]] void Limit_Descriptors() {
+  if (const char* limit = std::getenv("FAULTING_DESCRIPTOR_LIMIT")) {
+    const rlimit descriptors{std::strtoul(limit, nullptr, 10), std::strtoul(limit, nullptr, 10)};
+    setrlimit(RLIMIT_NOFILE, &descriptors);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct Named_Case {
@@ -282,7 +297,10 @@ constexpr Named_Case Cases[] = {
     {"write_read_only_below_readable", Write_Read_Only_Below_Readable},
     {"read_below_readable", Read_Below_Readable},
     {"read_below_readable_misaligned", Read_Below_Readable_Misaligned},
-    {"overflow_stack", Overflow_Stack},
+    {"overflow_stack", Overflow_Stack<>},
+    {"overflow_stack_8k_frames", Overflow_Stack<8 * 1024>},
+    {"overflow_stack_64k_frames", Overflow_Stack<64 * 1024>},
+    {"overflow_stack_1m_frames", Overflow_Stack<1024 * 1024>},
     {"illegal_instruction", Illegal_Instruction},
     {"breakpoint", Breakpoint},
     {"privileged_instruction", Privileged_Instruction},

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string_view>
 
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
@@ -103,7 +108,38 @@ void Make_Probe_Pipe() {
   Probe_Pipe[1] = Above_Standard_Descriptors(ends[1]);
 }
 
-Mapping Access_Violation_Rule(std::uintptr_t address) {
+// The main stack reaches from its top at start-up down to the stack size limit. Its top is the
+// end of the page that holds the program's file name, the first thing the kernel put there.
+std::uintptr_t Main_Stack_Top = 0;
+
+void Find_Main_Stack_Top() {
+  const auto* file_name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (file_name == nullptr) return;
+  const auto end = reinterpret_cast<std::uintptr_t>(file_name) + std::strlen(file_name) + 1;
+  Main_Stack_Top = (end + Page_Size - 1) & ~(Page_Size - 1);
+}
+
+// Below the interrupted stack pointer a push, a call or the red zone may still write.
+constexpr std::uintptr_t Red_Zone = 128;
+
+bool On_Main_Thread() {
+  return syscall(SYS_gettid) == getpid();
+}
+
+// A stack overflow faults just beyond the limit, where the main thread's stack pointer has
+// already gone however large the frame that took it there; a fault inside the limit is the
+// stack's too.
+bool In_Main_Stack(std::uintptr_t address, std::uintptr_t stack_pointer) {
+  if (address >= Main_Stack_Top) return false;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur < Main_Stack_Top &&
+      address >= Main_Stack_Top - limit.rlim_cur)
+    return true;
+  return address + Red_Zone >= stack_pointer && On_Main_Thread();
+}
+
+Mapping Access_Violation_Rule(std::uintptr_t address, std::uintptr_t stack_pointer) {
+  if (In_Main_Stack(address, stack_pointer)) return Stack_Overflow_Or_Erroneous_Access;
   // The sum wraps for the top page, whose next page up is address 0 and so never readable.
   if (address % 4 == 0 && Is_Readable(address + Page_Size))
     return Stack_Overflow_Or_Erroneous_Access;
@@ -147,9 +183,14 @@ void Restore_Float_Control(const _libc_fpstate& state) {
 
 // ---------------------------------------------------------------------------------------------
 
+std::uintptr_t Stack_Pointer(const ucontext_t& context) {
+  return static_cast<std::uintptr_t>(context.uc_mcontext.gregs[REG_RSP]);
+}
+
 Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
   if (info.si_signo == SIGSEGV && Is_Access_Error(info.si_code))
-    return Access_Violation_Rule(reinterpret_cast<std::uintptr_t>(info.si_addr));
+    return Access_Violation_Rule(reinterpret_cast<std::uintptr_t>(info.si_addr),
+                                 Stack_Pointer(context));
   const _libc_fpstate* state = context.uc_mcontext.fpregs;
   if (info.si_signo == SIGFPE && state != nullptr) {
     if (info.si_code == FPE_FLTUND && Is_Denormal_Operand(*state)) return Flt_Denormal_Operand;
@@ -159,6 +200,96 @@ Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
     if (kind.signal == info.si_signo && kind.code == info.si_code) return kind.mapping;
   return Unhandled_Signal;
 }
+
+// ---------------------------------------------------------------------------------------------
+// A raise that cannot finish. The raise of a fault runs on the alternate stack until
+// propagation reaches the first frame that it cleans up or that handles it; a fault there (the
+// raise faulting in turn, say in a corrupted heap) would be mapped again and again for ever.
+// And the faulting code may hold a lock, the C library allocator's say, that the raise or the
+// report then waits for. Either way the run ends with the report of the fault being raised,
+// written with nothing but the write system call, and status 1.
+
+// Room for the handler, the raise and the unwinder's search, with an inaccessible page below it
+// so that running out of it ends the process instead of overwriting memory.
+constexpr std::size_t Alternate_Stack_Size = 64 * 1024;
+std::uintptr_t Alternate_Stack_Base = 0;
+
+bool On_Alternate_Stack(std::uintptr_t stack_pointer) {
+  return stack_pointer - Alternate_Stack_Base < Alternate_Stack_Size;
+}
+
+// The fault being raised, from its mapping until its exception is handled.
+const Mapping* volatile Raising = nullptr;
+
+// The last-chance report's usual form, built on the stack and written in one piece. Without the
+// address sanitizer, whose bookkeeping around calls that never return takes locks of its own.
+[[noreturn]] __attribute__((no_sanitize("address"))) void End_Run_With_Fault_Report(
+    const Mapping& fault) {
+  char report[256];
+  std::size_t length = 0;
+  for (std::string_view part :
+       {std::string_view("\nraised "), Full_Name_Of(fault.exception), std::string_view(" : "),
+        std::string_view(fault.message), std::string_view("\n")}) {
+    part = part.substr(0, sizeof report - length);
+    std::memcpy(report + length, part.data(), part.size());
+    length += part.size();
+  }
+  for (std::size_t done = 0; done < length;) {
+    const long written = syscall(SYS_write, long{STDERR_FILENO}, report + done, length - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  // Not _exit: the sanitizer's wrapper of it would run the leak checker, which stops the
+  // world and can wait on the very lock that kept the raise from finishing.
+  syscall(SYS_exit_group, 1L);
+  __builtin_unreachable();
+}
+
+// The watchdog: a timer started by the mapping of a fault and stopped when its exception is
+// handled. At expiry the raise or the report has been waiting for a second, for a lock that
+// nothing will release.
+constexpr int Watchdog_Seconds = 1;
+constexpr int Watchdog_Cookie = 0x7a6f72;  // tells its expiry from the same signal sent by hand
+int Watchdog_Signal() {
+  return SIGRTMAX;
+}
+
+int Watchdog_Timer = -1;  // the kernel's timer, made at the first fault
+struct sigaction Before_Watchdog {};
+
+__attribute__((no_sanitize("address"))) void Watchdog_Expired(int /*signal*/, siginfo_t* info,
+                                                              void* /*context*/) {
+  const Mapping* fault = Raising;
+  if (info->si_code == SI_TIMER && info->si_value.sival_int == Watchdog_Cookie && fault != nullptr)
+    End_Run_With_Fault_Report(*fault);
+}
+
+// Straight system calls: the C library's timer_create may allocate.
+void Set_Watchdog(int seconds) {
+  itimerspec expiry{};
+  expiry.it_value.tv_sec = seconds;
+  syscall(SYS_timer_settime, long{Watchdog_Timer}, 0L, &expiry, nullptr);
+}
+
+void Start_Watchdog() {
+  if (Watchdog_Timer < 0) {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = Watchdog_Signal();
+    event.sigev_value.sival_int = Watchdog_Cookie;
+    if (syscall(SYS_timer_create, long{CLOCK_MONOTONIC}, &event, &Watchdog_Timer) != 0) {
+      Watchdog_Timer = -1;
+      return;
+    }
+  }
+  struct sigaction action {};
+  action.sa_sigaction = Watchdog_Expired;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigaction(Watchdog_Signal(), &action, &Before_Watchdog);
+  Set_Watchdog(Watchdog_Seconds);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // The handler never returns to the kernel, so nothing restores what a return would: the signal
 // mask and the floating-point control are put back here, and the alternate stack is free again
@@ -172,15 +303,17 @@ __attribute__((no_sanitize("address"))) void Fault_Handler(int /*signal*/, sigin
                                                            void* context_address) {
   asm volatile("pushfq\n\tandl $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
   const auto& context = *static_cast<const ucontext_t*>(context_address);
-  const Mapping mapping = Map_Fault(*info, context);
+  const Mapping* raising = Raising;
+  if (raising != nullptr && On_Alternate_Stack(Stack_Pointer(context)))
+    End_Run_With_Fault_Report(*raising);
+  static Mapping mapping;
+  mapping = Map_Fault(*info, context);
   if (context.uc_mcontext.fpregs != nullptr) Restore_Float_Control(*context.uc_mcontext.fpregs);
+  Raising = &mapping;
+  Start_Watchdog();
   pthread_sigmask(SIG_SETMASK, &context.uc_sigmask, nullptr);
   Raise_From_Signal_Handler(mapping.exception, mapping.message);
 }
-
-// Room for the handler, the raise and the unwinder's search, with an inaccessible page below it
-// so that running out of it ends the process instead of overwriting memory.
-constexpr std::size_t Alternate_Stack_Size = 64 * 1024;
 
 void Install_Alternate_Stack() {
   void* area = mmap(nullptr, Page_Size + Alternate_Stack_Size, PROT_NONE,
@@ -188,6 +321,7 @@ void Install_Alternate_Stack() {
   if (area == MAP_FAILED) return;
   char* stack_base = static_cast<char*>(area) + Page_Size;
   if (mprotect(stack_base, Alternate_Stack_Size, PROT_READ | PROT_WRITE) != 0) return;
+  Alternate_Stack_Base = reinterpret_cast<std::uintptr_t>(stack_base);
   // Not SS_AUTODISARM: that would leave the stack disarmed after a handler that never returns.
   stack_t stack{};
   stack.ss_sp = stack_base;
@@ -197,9 +331,19 @@ void Install_Alternate_Stack() {
 
 }  // namespace
 
+void Fault_Handled() {
+  if (Raising == nullptr) return;
+  if (Watchdog_Timer >= 0) {
+    Set_Watchdog(0);
+    sigaction(Watchdog_Signal(), &Before_Watchdog, nullptr);
+  }
+  Raising = nullptr;
+}
+
 void Install_Fault_Handler() {
   // Failures here leave the matching part undone (no stack: an overflow ends the process; no
-  // pipe: every access error is Program_Error); start-up has nothing to report them with.
+  // pipe: the page rule gives Program_Error); start-up has nothing to report them with.
+  Find_Main_Stack_Top();
   Make_Probe_Pipe();
   Install_Alternate_Stack();
   struct sigaction action {};

@@ -7,6 +7,10 @@
 // with status 1. The handler runs on an alternate signal stack, so a stack overflow is mapped
 // too (to Storage_Error).
 //
+// A raise from a fault that cannot finish (the raise faults in turn, or waits for a lock that
+// the faulting code holds, such as the C allocator's) ends the run within about a second in the
+// report of the fault, written without the heap, and status 1.
+//
 // What catches a fault: a handler in a function that called the faulting one, through calls that
 // may throw. The faulting function's own handlers and destructors are not run. A frame on the
 // way whose call the compiler took for one that cannot throw (a noexcept function, the C
@@ -18,5 +22,9 @@ namespace zorvel {
 // Installs the fault handler for the calling thread, with its alternate signal stack; start-up
 // calls it before any module is initialised. It stays installed until the process ends.
 void Install_Fault_Handler();
+
+// The exception of a fault has found its handler: the raise has finished, and the watchdog that
+// bounds it stops. Handles calls it.
+void Fault_Handled();
 
 }  // namespace zorvel

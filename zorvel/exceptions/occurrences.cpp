@@ -6,6 +6,7 @@
 
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/last_chance.h"
 #include "zorvel/exceptions/traceback.h"
 
@@ -76,7 +77,10 @@ const Check_Entry& Check_Of(Check_Code code) {
 
 // States kept for the raise of the heap's refusal of a state: without a state, that raise could
 // not keep the occurrence it displaces, which its handler's completion must make current again.
-// Nested refusals beyond these go without a state.
+// Nested refusals beyond these go without a state. A fault's raise takes one too, since it must
+// not wait for an allocator that the faulting code may have left locked.
+enum class State_Source { Heap, Reserve };
+
 constexpr int Reserve_Count = 8;
 Propagation_State Reserve[Reserve_Count];
 bool Reserve_Taken[Reserve_Count];
@@ -102,12 +106,16 @@ void Give_Back(Propagation_State* state) noexcept {
   Free(state);
 }
 
-// A new propagation state from the heap. The heap's refusal raises Storage_Error, whose own
-// preparation must not ask the heap again: it takes a state from the reserve.
+// A new propagation state: from the heap, or from the reserve for a fault and for the
+// Storage_Error of a refusal, whose own preparation must not ask the heap again. Null only when
+// a refusal finds the reserve exhausted: that Storage_Error propagates without a state.
 ZORVEL_RAISE_CODE
-Propagation_State* New_State() {
+Propagation_State* New_State(State_Source source) {
   static bool allocating = false;
   if (allocating) return Reserve_State();
+  if (source == State_Source::Reserve) {
+    if (Propagation_State* state = Reserve_State()) return state;
+  }
   allocating = true;
   struct Done {
     ~Done() { allocating = false; }
@@ -117,8 +125,9 @@ Propagation_State* New_State() {
 
 // Step 1 of every raise: a propagation or handler in progress is saved with the new state.
 ZORVEL_RAISE_CODE
-void Prepare_For_Propagation(Exception_Occurrence& target) {
-  Propagation_State* state = New_State();
+void Prepare_For_Propagation(Exception_Occurrence& target,
+                             State_Source source = State_Source::Heap) {
+  Propagation_State* state = New_State(source);
   if (state != nullptr && target.Private_Data != nullptr) {
     state->saved = target;
     state->has_saved = true;
@@ -128,9 +137,9 @@ void Prepare_For_Propagation(Exception_Occurrence& target) {
 
 // Steps 1 and 2 of a raise, with the message left to the caller.
 ZORVEL_RAISE_CODE
-Exception_Occurrence& Begin_Raise(Exception_Id e) {
+Exception_Occurrence& Begin_Raise(Exception_Id e, State_Source source = State_Source::Heap) {
   Exception_Occurrence& x = Current_Occurrence();
-  Prepare_For_Propagation(x);
+  Prepare_For_Propagation(x, source);
   x.Exception_Raised = false;
   x.Id = e;
   x.Num_Tracebacks = 0;
@@ -139,11 +148,17 @@ Exception_Occurrence& Begin_Raise(Exception_Id e) {
   return x;
 }
 
+// Set from the start of a fault's raise to its throw, which may instead be the Storage_Error of
+// a refused state.
+bool Raising_Fault = false;
+
 ZORVEL_RAISE_CODE
 [[noreturn]] void Propagate() {
   Exception_Occurrence& x = Current_Occurrence();
   Call_Chain(x);
-  throw Propagation(x.Id, x.Private_Data);
+  const bool from_fault = Raising_Fault;
+  Raising_Fault = false;
+  throw Propagation(x.Id, x.Private_Data, from_fault);
 }
 
 ZORVEL_RAISE_CODE
@@ -154,9 +169,10 @@ void Set_Message(Exception_Occurrence& x, std::string_view message) {
 }
 
 ZORVEL_RAISE_CODE
-[[noreturn]] void Raise_With_Message(Exception_Id e, std::string_view message, bool defer) {
+[[noreturn]] void Raise_With_Message(Exception_Id e, std::string_view message, bool defer,
+                                     State_Source source = State_Source::Heap) {
   // The message may lie in Current_Occurrence, which the preparation copies but never changes.
-  Exception_Occurrence& x = Begin_Raise(e);
+  Exception_Occurrence& x = Begin_Raise(e, source);
   Set_Message(x, message);
   if (defer) Soft_Links.Abort_Defer();
   Propagate();
@@ -291,14 +307,24 @@ void Raise_Check_Failure(Check_Code code, const char* file, int32_t line) {
 
 ZORVEL_RAISE_CODE
 void Raise_From_Signal_Handler(Exception_Id e, const char* text) {
-  Raise_With_Location_And_Msg(e, text, 0, nullptr);
+  std::array<char, Max_Message_Length> message;
+  const int32_t length = Build_Location_Message(message, text, 0, nullptr);
+  Raising_Fault = true;
+  Raise_With_Message(e, {message.data(), static_cast<std::size_t>(length)}, true,
+                     State_Source::Reserve);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 ZORVEL_RAISE_CODE
 void Reraise() {
-  Prepare_For_Propagation(Current_Occurrence());
+  // The occurrence being handled goes on with the state it has, as a C++ rethrow keeps its
+  // object: re-raising asks the heap for nothing, so it cannot turn into a Storage_Error.
+  Exception_Occurrence& x = Current_Occurrence();
+  if (x.Private_Data == nullptr)
+    Prepare_For_Propagation(x);
+  else
+    ++x.Private_Data->handles;
   Soft_Links.Abort_Defer();
   Propagate();
 }
@@ -347,10 +373,11 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 
 // ---------------------------------------------------------------------------------------------
 
-Propagation::Propagation(Exception_Id id, Propagation_State* state) noexcept
-    : id_(id), state_(state) {}
+Propagation::Propagation(Exception_Id id, Propagation_State* state, bool from_fault) noexcept
+    : id_(id), state_(state), from_fault_(from_fault) {}
 
-Propagation::Propagation(const Propagation& other) noexcept : id_(other.id_), state_(other.state_) {
+Propagation::Propagation(const Propagation& other) noexcept
+    : id_(other.id_), state_(other.state_), from_fault_(other.from_fault_) {
   if (state_ != nullptr) ++state_->handles;
 }
 
@@ -374,6 +401,7 @@ bool Handles(const Propagation& raised, std::initializer_list<Choice> choices) {
   const bool caught = std::any_of(choices.begin(), choices.end(), [&](const Choice& choice) {
     return choice.Matches(raised.Id());
   });
+  if (caught && raised.From_Fault()) Fault_Handled();
   if (caught) Notify_Handled_Exception();
   return caught;
 }

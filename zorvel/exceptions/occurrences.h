@@ -14,7 +14,8 @@
 //
 // Current_Occurrence behaves as the top of a stack: when a handler completes, the occurrence
 // that was current before its exception was raised becomes current again, and an exception
-// that leaves a handler replaces the one the handler was handling.
+// that leaves a handler replaces the one the handler was handling. This holds when the heap
+// refuses a raise its state too: the Storage_Error that results takes one from a reserve.
 #pragma once
 
 #include <array>
@@ -127,7 +128,8 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
 // ---------------------------------------------------------------------------------------------
 // Re-raise and copy.
 
-// Propagates Current_Occurrence again, unchanged (the re-raise inside a handler).
+// Propagates Current_Occurrence again, unchanged (the re-raise inside a handler), with the
+// propagation state it has: nothing is allocated.
 [[noreturn]] void Reraise();
 void Reraise_Occurrence(const Exception_Occurrence& x);  // returns when X holds Null_Id
 [[noreturn]] void Reraise_Occurrence_Always(const Exception_Occurrence& x);
@@ -148,16 +150,19 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 // Current_Occurrence is unwound as the header comment describes.
 class Propagation {
  public:
-  Propagation(Exception_Id id, Propagation_State* state) noexcept;
+  Propagation(Exception_Id id, Propagation_State* state, bool from_fault) noexcept;
   Propagation(const Propagation& other) noexcept;
   Propagation& operator=(const Propagation&) = delete;
   ~Propagation();
 
   Exception_Id Id() const { return id_; }
+  // Raised from a processor fault (or by the raise that the fault's own raise became).
+  bool From_Fault() const { return from_fault_; }
 
  private:
   Exception_Id id_;
   Propagation_State* state_;
+  bool from_fault_;
 };
 
 // A handler choice: an identity, the catch-all (which lets identities marked

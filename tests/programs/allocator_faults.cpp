@@ -1,0 +1,197 @@
+// Faults inside the C allocator, under the program's own start-up. The allocator here is the C
+// library's behind a wrapper with a lock of its own, which the first argument can make fault:
+//   every_allocation_faults  from now on every allocation faults, the raise's own included;
+//   fault_holding_the_lock   with a second thread running, the next allocation faults while it
+//                            holds the lock, which is never released;
+//   handled_fault            a fault caught by a handler: the program goes on for longer than
+//                            the bound on a fault's raise.
+#include <dlfcn.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/identities.h"
+#include "zorvel/exceptions/occurrences.h"
+
+namespace {
+
+enum class Fault_Mode { None, Every, Once_Holding_Lock };
+volatile Fault_Mode Mode = Fault_Mode::None;
+
+// The allocator's lock: a futex word, since the sanitizer's start-up allocates before its
+// wrappers of the thread library's locks work. Taken twice, it waits for ever.
+std::atomic<int> Lock{0};
+
+__attribute__((no_sanitize("address", "undefined"))) void Fault() {
+  asm volatile("movl (%0), %%eax" : : "r"(nullptr) : "rax", "memory");
+}
+
+// The C library's functions, found at the first call. Looking them up may allocate itself;
+// that comes from a small static area.
+using Malloc_Function = void* (*)(std::size_t);
+using Free_Function = void (*)(void*);
+using Calloc_Function = void* (*)(std::size_t, std::size_t);
+using Realloc_Function = void* (*)(void*, std::size_t);
+
+Malloc_Function Real_Malloc;
+Free_Function Real_Free;
+Calloc_Function Real_Calloc;
+Realloc_Function Real_Realloc;
+
+alignas(16) char Early_Area[4096];
+std::size_t Early_Used = 0;
+bool Resolving = false;
+
+// The wrapper runs before the sanitizer's own start-up, which looks its functions up through
+// this very allocator, so it goes without instrumentation.
+#define UNCHECKED __attribute__((no_sanitize("address", "undefined")))
+
+UNCHECKED bool Is_Early(void* block) {
+  return block >= Early_Area && block < Early_Area + sizeof Early_Area;
+}
+
+UNCHECKED void* Early_Block(std::size_t size) {
+  void* block = Early_Area + Early_Used;
+  Early_Used += (size + 15) & ~std::size_t{15};
+  return block;
+}
+
+UNCHECKED void Resolve() {
+  if (Real_Malloc != nullptr) return;
+  Resolving = true;
+  Real_Malloc = reinterpret_cast<Malloc_Function>(dlsym(RTLD_NEXT, "malloc"));
+  Real_Free = reinterpret_cast<Free_Function>(dlsym(RTLD_NEXT, "free"));
+  Real_Calloc = reinterpret_cast<Calloc_Function>(dlsym(RTLD_NEXT, "calloc"));
+  Real_Realloc = reinterpret_cast<Realloc_Function>(dlsym(RTLD_NEXT, "realloc"));
+  Resolving = false;
+}
+
+// Takes the lock, faulting first where the mode says so.
+UNCHECKED void Enter() {
+  Resolve();
+  if (Mode == Fault_Mode::Every) Fault();
+  while (Lock.exchange(1) != 0) syscall(SYS_futex, &Lock, FUTEX_WAIT_PRIVATE, 1, nullptr);
+  if (Mode == Fault_Mode::Once_Holding_Lock) {
+    Mode = Fault_Mode::None;
+    Fault();
+  }
+}
+
+UNCHECKED void Leave() {
+  Lock.store(0);
+  syscall(SYS_futex, &Lock, FUTEX_WAKE_PRIVATE, 1);
+}
+
+}  // namespace
+
+extern "C" {
+
+UNCHECKED void* malloc(std::size_t size) {
+  if (Resolving) return Early_Block(size);
+  Enter();
+  void* block = Real_Malloc(size);
+  Leave();
+  return block;
+}
+
+UNCHECKED void* calloc(std::size_t count, std::size_t size) {
+  if (Resolving) return Early_Block(count * size);  // the static area starts zeroed
+  Enter();
+  void* block = Real_Calloc(count, size);
+  Leave();
+  return block;
+}
+
+UNCHECKED void* realloc(void* block, std::size_t size) {
+  if (Is_Early(block)) {
+    void* moved = malloc(size);
+    std::memcpy(moved, block, size);
+    return moved;
+  }
+  Enter();
+  void* resized = Real_Realloc(block, size);
+  Leave();
+  return resized;
+}
+
+UNCHECKED void free(void* block) {
+  if (block == nullptr || Is_Early(block)) return;
+  Enter();
+  Real_Free(block);
+  Leave();
+}
+
+}  // extern "C"
+
+namespace {
+
+using namespace zorvel;
+
+void Allocate() {
+  void* volatile block = std::malloc(64);
+  std::free(block);
+}
+
+void Every_Allocation_Faults() {
+  Mode = Fault_Mode::Every;
+  Allocate();
+}
+
+void* Wait_For_Ever(void*) {
+  for (;;) pause();
+}
+
+void Fault_Holding_The_Lock() {
+  pthread_t thread;
+  pthread_create(&thread, nullptr, Wait_For_Ever, nullptr);
+  Mode = Fault_Mode::Once_Holding_Lock;
+  Allocate();
+}
+
+void Handled_Fault() {
+  try {
+    void (*volatile fault)() = Fault;
+    fault();
+  } catch (const Propagation& raised) {
+    if (!Handles(raised, {Program_Error})) throw;
+  }
+  sleep(2);
+  std::puts("went on");
+}
+
+struct Named_Case {
+  std::string_view name;
+  void (*run)();
+};
+
+constexpr Named_Case Cases[] = {
+    {"every_allocation_faults", Every_Allocation_Faults},
+    {"fault_holding_the_lock", Fault_Holding_The_Lock},
+    {"handled_fault", Handled_Fault},
+};
+
+void Run_Named_Case() {
+  const std::string_view name = Arg_Count() > 1 ? Saved_Argv[1] : "";
+  for (const Named_Case& named : Cases) {
+    if (named.name == name) {
+      void (*volatile run)() = named.run;
+      run();
+      return;
+    }
+  }
+  Set_Exit_Status(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv, char** envp) {
+  return Process_Entry(argc, argv, envp, Run_Named_Case);
+}
