@@ -20,6 +20,12 @@ install(FILES ${PROJECT_BINARY_DIR}/zorvelConfig.cmake ${PROJECT_BINARY_DIR}/zor
 # under any --prefix or DESTDIR.
 file(RELATIVE_PATH ZORVEL_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZORVEL_PC_PREFIX ${ZORVEL_PC_PREFIX})
+# A library built with only standard C calls on streams tells its users, as the package's
+# target does: the stream layer's inline functions must be the same on both sides.
+set(ZORVEL_PC_DEFINES "")
+if(ZORVEL_PORTABLE_STDIO)
+  set(ZORVEL_PC_DEFINES " -DZORVEL_PORTABLE_STDIO")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zorvel.pc.in ${PROJECT_BINARY_DIR}/zorvel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zorvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

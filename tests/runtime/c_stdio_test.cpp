@@ -1,10 +1,14 @@
 #include "zorvel/runtime/c_stdio.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zorvel::c_stdio {
 namespace {
@@ -50,6 +54,140 @@ TEST_F(TemporaryFile, BlocksRoundTripAndTellRegularFiles) {
   EXPECT_FALSE(Is_Regular_File(ends[0]));
   close(ends[0]);
   close(ends[1]);
+}
+
+// The three ways a stream may buffer, with buffers small enough to be crossed often.
+// Where the buffer is reached into, Buffered shows the bytes read ahead into a buffer, and
+// Buffer_Holds is true only where putc too fills it.
+struct Buffering_Case {
+  const char* name;
+  std::function<void(Stream*)> set_up;
+  bool reads_ahead;
+  bool open_to_putc;
+};
+const Buffering_Case Bufferings[] = {
+    {"full", [](Stream* s) { Make_Buffered(s, Buffering::Full, 4); }, true, true},
+    {"line", [](Stream* s) { Make_Buffered(s, Buffering::Line, 4); }, true, false},
+    {"none", [](Stream* s) { Make_Unbuffered(s); }, false, false},
+};
+
+// A fresh stream on a temporary file that holds Text, read from its start.
+Stream* Holding(std::string_view text, const Buffering_Case& buffering) {
+  Stream* s = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), s);
+  std::rewind(s);
+  buffering.set_up(s);
+  return s;
+}
+
+std::string Shown(int c) {
+  if (c == End_Of_File) return "EOF";
+  return c == '\n' ? "LF" : std::string(1, static_cast<char>(c));
+}
+
+// Runs a script on Tested with the operations under test and, step by step, on Reference with
+// the plain C calls that each stands for; the traces must agree:
+//   g  Getc (getc)                     u  Ungetc of the last byte read (ungetc)
+//   n  Ungetc of LF (ungetc)           t  Take of up to two bytes of Buffered, T of all (getc)
+// Returns the largest Buffered seen.
+std::size_t Compare_Reads(Stream* tested, Stream* reference, std::string_view script) {
+  std::string tested_trace;
+  std::string reference_trace;
+  int last = 'x';
+  std::size_t largest = 0;
+  for (const char step : script) {
+    auto note = [](std::string& trace, const std::string& what, Stream* s) {
+      trace += what + (std::feof(s) != 0 ? "|eof " : " ");
+    };
+    if (step == 'g') {
+      const int c = Getc(tested);
+      if (c != End_Of_File) last = c;
+      note(tested_trace, Shown(c), tested);
+      note(reference_trace, Shown(std::getc(reference)), reference);
+    } else if (step == 'u' || step == 'n') {
+      const int pushed = step == 'u' ? last : '\n';
+      note(tested_trace, "<" + Shown(Ungetc(pushed, tested)), tested);
+      note(reference_trace, "<" + Shown(std::ungetc(pushed, reference)), reference);
+    } else {
+      const std::string_view buffered = Buffered(tested);
+      largest = std::max(largest, buffered.size());
+      const std::size_t count =
+          step == 'T' ? buffered.size() : std::min<std::size_t>(2, buffered.size());
+      const std::string taken(buffered.substr(0, count));
+      Take(tested, count);
+      note(tested_trace, "[" + taken + "]", tested);
+      std::string read;
+      for (std::size_t k = 0; k < count; ++k) read += static_cast<char>(std::getc(reference));
+      note(reference_trace, "[" + read + "]", reference);
+    }
+  }
+  EXPECT_EQ(tested_trace, reference_trace) << script;
+  return largest;
+}
+
+TEST(Stream_Buffer, Reads_From_The_Buffer_Match_The_Getc_And_Ungetc_Run) {
+  const std::string_view text = "ab\ncd\nefghij\nk";
+  const char* scripts[] = {
+      "gtgutgngTgguTgnTgggggggggggg",  // through the buffer, across its refills, to the end
+      "ggggggggggggggggggugug",        // pushed back after the end
+      "TgTgnTgTgTgTgTgTgggg",
+  };
+  for (const Buffering_Case& buffering : Bufferings) {
+    std::size_t largest = 0;
+    for (const char* script : scripts) {
+      Stream* tested = Holding(text, buffering);
+      Stream* reference = Holding(text, buffering);
+      largest = std::max(largest, Compare_Reads(tested, reference, script));
+      std::fclose(tested);
+      std::fclose(reference);
+    }
+    // Without a buffer, the most Buffered shows is a byte pushed back.
+    EXPECT_EQ(largest > 1, Reaches_Into_Buffer && buffering.reads_ahead) << buffering.name;
+  }
+}
+
+std::size_t Platform_Size(Stream* s) {
+  struct stat status;
+  EXPECT_EQ(fstat(Descriptor(s), &status), 0);
+  return static_cast<std::size_t>(status.st_size);
+}
+
+TEST(Stream_Buffer, Bytes_It_Holds_Stay_In_The_Buffer_As_From_A_Putc_Run) {
+  const std::size_t pieces[] = {1, 3, 2, 1, 4, 2, 2, 5, 1, 3, 3};
+  for (const Buffering_Case& buffering : Bufferings) {
+    Stream* by_putc = std::tmpfile();
+    Stream* by_block = std::tmpfile();
+    buffering.set_up(by_putc);
+    buffering.set_up(by_block);
+    std::string all;
+    bool held = false;
+    for (const std::size_t size : pieces) {
+      const std::string piece(size, static_cast<char>('a' + all.size() % 26));
+      all += piece;
+      for (Stream* s : {by_putc, by_block}) {
+        const bool holds = Buffer_Holds(s, size);
+        held = held || holds;
+        const std::size_t before = Platform_Size(s);
+        if (s == by_putc) {
+          for (const char c : piece) EXPECT_NE(Putc(c, s), End_Of_File);
+        } else {
+          EXPECT_TRUE(Write_Block(piece.data(), size, s));
+        }
+        if (holds) {
+          EXPECT_EQ(Platform_Size(s), before) << buffering.name << " " << size;
+        }
+      }
+    }
+    for (Stream* s : {by_putc, by_block}) {
+      EXPECT_EQ(Flush(s), 0);
+      std::rewind(s);
+      std::string contents(all.size() + 1, '\0');
+      contents.resize(std::fread(contents.data(), 1, contents.size(), s));
+      EXPECT_EQ(contents, all) << buffering.name;
+      std::fclose(s);
+    }
+    EXPECT_EQ(held, Reaches_Into_Buffer && buffering.open_to_putc) << buffering.name;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,13 @@
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
 
+#if !defined(__x86_64__)
+#error "The fault mapping reads x86-64 registers; port it to this processor first."
+#endif
+#if !defined(__GLIBC__)
+#error "The fault mapping reads signal contexts by glibc's names; port it to this C library first."
+#endif
+
 namespace zorvel {
 
 namespace {

@@ -1,17 +1,30 @@
 // The one place where the run-time meets the C library's streams, descriptors and process
-// exit. Everything is single-threaded, so the character calls take the unlocked forms. The C
-// library is glibc: the hot paths of reading work on its stream buffer as its own inline getc
-// does, through the fields that its public header declares.
+// exit. Everything is single-threaded.
+//
+// With glibc, the character calls take the unlocked forms, and the hot paths of reading and
+// writing work on the stream's buffer as glibc's own inline getc and putc do, through the fields
+// that its public header declares. With another C library, or when ZORVEL_PORTABLE_STDIO is
+// defined (the CMake option of that name), only standard C calls are made on a stream: its
+// buffer is never shown, so Buffered is empty and Buffer_Holds false, and callers take their
+// byte-at-a-time path.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
 
+#if defined(__GLIBC__) && !defined(ZORVEL_PORTABLE_STDIO)
+#define ZORVEL_GLIBC_STDIO 1
+#else
+#define ZORVEL_GLIBC_STDIO 0
+#endif
+
 namespace zorvel::c_stdio {
 
 using Stream = std::FILE;
 inline constexpr int End_Of_File = EOF;
+// Whether the stream's buffer is reached into (glibc), or only standard C calls are made.
+inline constexpr bool Reaches_Into_Buffer = ZORVEL_GLIBC_STDIO != 0;
 
 inline Stream* Standard_Input() {
   return stdin;
@@ -24,20 +37,44 @@ inline Stream* Standard_Error() {
 }
 
 // The next byte 0 .. 255, or End_Of_File at end of file or on a read error.
+inline int Getc(Stream* s);
+// The bytes that the next Getc calls return without the C library reading more, in order;
+// possibly none, and always none where the buffer is not reached into.
+inline std::string_view Buffered(Stream* s);
+// Takes the first Count bytes of Buffered, as that many Getc calls would.
+inline void Take(Stream* s, std::size_t count);
+// One byte of push-back; End_Of_File when refused. Reaching into the buffer, the byte just read
+// is pushed back by stepping back over it, as glibc's ungetc does first, without the call.
+inline int Ungetc(int c, Stream* s);
+// End_Of_File when the byte could not be written.
+inline int Putc(int c, Stream* s);
+inline bool Read_Error(Stream* s);
+inline bool At_End(Stream* s);
+inline void Clear_Error(Stream* s);
+// Whether all Size bytes were written as one item. Bytes that fit in the stream's buffer are
+// copied there, where a run of putc would put them.
+bool Write_Block(const void* data, std::size_t size, Stream* s);
+// Whether Size bytes written now stay in the stream's buffer, as from a run of putc, without
+// reaching the platform: then writing them in pieces is the same as in one block. Never so for
+// an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc: its end then
+// stands at or before the write pointer; nor where the buffer is not reached into.
+inline bool Buffer_Holds(Stream* s, std::size_t size);
+// The number of bytes read.
+inline std::size_t Read_Block(void* data, std::size_t size, Stream* s);
+inline int Flush(Stream* s);
+inline int Descriptor(Stream* s);
+
+#if ZORVEL_GLIBC_STDIO
+
 inline int Getc(Stream* s) {
   return getc_unlocked(s);
 }
-// The bytes that the next Getc calls return without the C library reading more, in order;
-// possibly none. glibc's own inline getc takes its bytes from here.
 inline std::string_view Buffered(Stream* s) {
   return {s->_IO_read_ptr, static_cast<std::size_t>(s->_IO_read_end - s->_IO_read_ptr)};
 }
-// Takes the first Count bytes of Buffered, as that many Getc calls would.
 inline void Take(Stream* s, std::size_t count) {
   s->_IO_read_ptr += count;
 }
-// One byte of push-back; End_Of_File when refused. The byte just read is pushed back by
-// stepping back over it in the stream's buffer, as glibc's ungetc does first, without the call.
 inline int Ungetc(int c, Stream* s) {
   if (c != End_Of_File && s->_IO_read_ptr > s->_IO_read_base &&
       static_cast<unsigned char>(s->_IO_read_ptr[-1]) == c) {
@@ -47,7 +84,6 @@ inline int Ungetc(int c, Stream* s) {
   }
   return std::ungetc(c, s);
 }
-// End_Of_File when the byte could not be written.
 inline int Putc(int c, Stream* s) {
   return putc_unlocked(c, s);
 }
@@ -60,18 +96,10 @@ inline bool At_End(Stream* s) {
 inline void Clear_Error(Stream* s) {
   clearerr_unlocked(s);
 }
-// Whether all Size bytes were written as one item. Bytes that fit in the stream's buffer are
-// copied there, where a run of putc would put them.
-bool Write_Block(const void* data, std::size_t size, Stream* s);
-// Whether Size bytes written now stay in the stream's buffer, as from a run of putc, without
-// reaching the platform: then writing them in pieces is the same as in one block. Never so for
-// an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc: its end then
-// stands at or before the write pointer.
 inline bool Buffer_Holds(Stream* s, std::size_t size) {
   const std::ptrdiff_t room = s->_IO_write_end - s->_IO_write_ptr;
   return room > 0 && static_cast<std::size_t>(room) >= size;
 }
-// The number of bytes read.
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
   return fread_unlocked(data, 1, size, s);
 }
@@ -81,6 +109,47 @@ inline int Flush(Stream* s) {
 inline int Descriptor(Stream* s) {
   return fileno_unlocked(s);
 }
+
+#else
+
+inline int Getc(Stream* s) {
+  return std::getc(s);
+}
+inline std::string_view Buffered(Stream* /*s*/) {
+  return {};
+}
+inline void Take(Stream* s, std::size_t count) {
+  for (; count > 0; --count) std::getc(s);
+}
+inline int Ungetc(int c, Stream* s) {
+  return std::ungetc(c, s);
+}
+inline int Putc(int c, Stream* s) {
+  return std::putc(c, s);
+}
+inline bool Read_Error(Stream* s) {
+  return std::ferror(s) != 0;
+}
+inline bool At_End(Stream* s) {
+  return std::feof(s) != 0;
+}
+inline void Clear_Error(Stream* s) {
+  std::clearerr(s);
+}
+inline bool Buffer_Holds(Stream* /*s*/, std::size_t /*size*/) {
+  return false;
+}
+inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
+  return std::fread(data, 1, size, s);
+}
+inline int Flush(Stream* s) {
+  return std::fflush(s);
+}
+inline int Descriptor(Stream* s) {
+  return fileno(s);
+}
+
+#endif
 
 // From now on every byte written reaches the platform at once.
 void Make_Unbuffered(Stream* s);

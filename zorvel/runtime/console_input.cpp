@@ -146,10 +146,10 @@ Immediate_Char Line_Mode_Key(c_stdio::Stream* stream) {
 }
 
 // One key from the terminal, read through the stream so that characters it already holds come
-// first, without a switch of mode: back in line mode, the terminal would complete a line typed
-// in part and take a NUL at its end for an end-of-file mark. What was typed in line mode between
-// reads is taken as the terminal completed it; otherwise the read is raw. Not waiting, a raw
-// read that finds no key comes back empty at once.
+// first; those that it shows are taken without a switch of mode: back in line mode, the terminal
+// would complete a line typed in part and take a NUL at its end for an end-of-file mark. What was
+// typed in line mode between reads is taken as the terminal completed it; otherwise the read is
+// raw. Not waiting, a raw read that finds no key comes back empty at once.
 Immediate_Char Console_Key(c_stdio::Stream* stream, bool waiting) {
   if (!c_stdio::Buffered(stream).empty()) return Key(c_stdio::Getc(stream));
   const bool ended_before = c_stdio::At_End(stream);
