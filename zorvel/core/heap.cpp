@@ -58,14 +58,15 @@ void Check_Size(uint32_t size) {
 }
 
 // Reads the limit on first use. Needed is a size plus the reserve, counted without wrapping:
-// a request near 2**32 must not slip past the budget by wrapping round to a small number.
-void Check_Budget(uint64_t needed) {
+// a request near 2**32 must not slip past the budget by wrapping round to a small number. The
+// caller holds Lock, which is released before the raise: the raise allocates.
+void Check_Budget(uint64_t needed, Task_Lock& lock) {
   if (Budget == 0) {
     const char* limit = std::getenv("ZORVEL_MEMORY_LIMIT");
     Budget = limit == nullptr ? Largest_Count : Kilobytes(limit) * 1024u + Reserve;
   }
   if (needed >= Budget) {
-    Soft_Links.Unlock_Task();
+    lock.Unlock();
     Raise_Exception_Always(Storage_Error, "heap memory limit exceeded");
   }
 }
@@ -77,37 +78,37 @@ uint32_t Available_Memory() {
 }
 
 void Check_Available_Memory(uint32_t size) {
-  Check_Budget(size);
+  Task_Lock lock;
+  Check_Budget(size, lock);
 }
 
 void* Alloc(uint32_t size) {
   Check_Size(size);
   const uint32_t request = size == 0 ? 1 : size;
-  Soft_Links.Lock_Task();
-  if (uint64_t{request} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve);
+  Task_Lock lock;
+  if (uint64_t{request} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
   void* block = Seam_Refuses() ? nullptr : std::malloc(request);
   if (block != nullptr) Budget -= Block_Size(block);
-  Soft_Links.Unlock_Task();
+  lock.Unlock();
   if (block == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
   return block;
 }
 
 void Free(void* block) {
-  Soft_Links.Lock_Task();
+  const Task_Lock lock;
   if (block != nullptr) Budget += Block_Size(block);
   std::free(block);
-  Soft_Links.Unlock_Task();
 }
 
 void* Realloc(void* block, uint32_t size) {
   Check_Size(size);
-  Soft_Links.Lock_Task();
+  Task_Lock lock;
   const uint32_t old_size = block == nullptr ? 0 : Block_Size(block);
-  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve);
+  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
   // A size of 0 asks for 1 byte: the C library would free the block and return null.
   void* resized = Seam_Refuses() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
   if (resized != nullptr) Budget += old_size - Block_Size(resized);
-  Soft_Links.Unlock_Task();
+  lock.Unlock();
   if (resized == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
   return resized;
 }

@@ -20,6 +20,25 @@ struct Hook_Table {
 
 extern Hook_Table Soft_Links;
 
+// Holds the task lock for a scope: an exception that leaves the scope releases it too. Unlock
+// releases it early, before a raise, whose own allocation takes the lock again.
+class Task_Lock {
+ public:
+  Task_Lock() { Soft_Links.Lock_Task(); }
+  ~Task_Lock() { Unlock(); }
+  Task_Lock(const Task_Lock&) = delete;
+  Task_Lock& operator=(const Task_Lock&) = delete;
+
+  void Unlock() {
+    if (!held_) return;
+    held_ = false;
+    Soft_Links.Unlock_Task();
+  }
+
+ private:
+  bool held_ = true;
+};
+
 // The do-nothing task-termination handler, which the last-chance handler reinstates.
 void Task_Termination_NT(const Exception_Occurrence&);
 

@@ -132,19 +132,17 @@ Exception_Id Get_Next() {
 }
 
 int32_t Registered_Exceptions_Count() {
-  Soft_Links.Lock_Task();
+  const Task_Lock lock;
   int32_t count = 0;
   for (Exception_Id id = Get_First(); id != Null_Id; id = Get_Next()) ++count;
-  Soft_Links.Unlock_Task();
   return count;
 }
 
 int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_first) {
-  Soft_Links.Lock_Task();
+  const Task_Lock lock;
   std::size_t filled = 0;
   for (Exception_Id id = Get_First(); id != Null_Id && filled < list.size(); id = Get_Next())
     list[filled++] = id;
-  Soft_Links.Unlock_Task();
   return static_cast<int32_t>(list_first + static_cast<int64_t>(filled) - 1);
 }
 

@@ -13,15 +13,6 @@ Temp_File_Record* Temp_Files = nullptr;
 
 namespace {
 
-// Holds the task lock for a scope; an exception that leaves the scope releases it too.
-class Task_Lock {
- public:
-  Task_Lock() { Soft_Links.Lock_Task(); }
-  ~Task_Lock() { Soft_Links.Unlock_Task(); }
-  Task_Lock(const Task_Lock&) = delete;
-  Task_Lock& operator=(const Task_Lock&) = delete;
-};
-
 // Another open file reads and writes the same platform stream.
 bool Stream_Shared(const AFCB& file) {
   for (const AFCB* other = Open_Files; other != nullptr; other = other->next)

@@ -89,10 +89,9 @@ const char* New_Temporary_File() {
     Free(entry);
     Raise_Exception_Always(Use_Error, "s-fileio:798");
   }
-  Soft_Links.Lock_Task();
+  const Task_Lock lock;
   entry->next = Temp_Files;
   Temp_Files = entry;
-  Soft_Links.Unlock_Task();
   return entry->name;
 }
 
