@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zorvel/core/assertions.h"
+
 namespace zorvel {
 
 // A view of characters indexed First .. Last; First > Last means empty. The characters are not
@@ -23,7 +25,10 @@ class Indexed_String {
   constexpr bool Empty() const { return last_ < first_; }
 
   // The character at Index, which must lie in First .. Last.
-  constexpr Char& operator[](int32_t index) const { return data_[int64_t{index} - first_]; }
+  constexpr Char& operator[](int32_t index) const {
+    ZORVEL_ASSERT(index >= first_ && index <= last_);
+    return data_[int64_t{index} - first_];
+  }
   constexpr Char* Data() const { return data_; }
 
   constexpr std::string_view View() const { return {data_, static_cast<std::size_t>(Length())}; }

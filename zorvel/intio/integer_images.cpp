@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "zorvel/core/assertions.h"
+
 namespace zorvel {
 
 namespace {
@@ -80,6 +82,7 @@ void Write_Based(U v, U base, char* end) {
 // Writes the blanks that right-justify an image of Length characters in Width after P, and
 // returns where the image itself goes.
 char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
+  ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + std::max(length, width) <= s.Last());
   char* field = &s[p + 1];
   const int32_t blanks = width > length ? width - length : 0;
   std::memset(field, ' ', static_cast<std::size_t>(blanks));
@@ -101,6 +104,7 @@ int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s
 template <class U>
 int32_t Based_Image(U magnitude, bool negative, int32_t base, int32_t width, String_Buffer s,
                     int32_t p) {
+  ZORVEL_ASSERT(base >= 2 && base <= 16);
   const U radix = static_cast<U>(base);
   const int digits = Based_Length(magnitude, radix);
   const int32_t length = (negative ? 1 : 0) + (base >= 10 ? 2 : 1) + 1 + digits + 1;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "zorvel/core/assertions.h"
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
@@ -50,6 +51,7 @@ struct Signed_Unit<int64_t> {
 
 // Callers keep Position within First .. Limit, so it is a valid index.
 char At(String_Ref source, int64_t position) {
+  ZORVEL_ASSERT(position >= source.First() && position <= source.Last());
   return source[static_cast<int32_t>(position)];
 }
 
