@@ -23,12 +23,12 @@ TEST(Entry, ReturnsTheExitStatusAndWritesNothing) {
 
 TEST(Entry, FixedAnswersOfTheConfiguration) {
   for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
-    EXPECT_EQ(Get_Interrupt_State(n), 'n');
-    EXPECT_EQ(Get_Specific_Dispatching(n), ' ');
+    EXPECT_EQ(detail::Get_Interrupt_State(n), 'n');
+    EXPECT_EQ(detail::Get_Specific_Dispatching(n), ' ');
   }
   EXPECT_EQ(Exception_Tracebacks, 0);
-  EXPECT_EQ(Handler_Installed, 1);
-  EXPECT_EQ(Config.Wc_Encoding, 'b');
+  EXPECT_EQ(detail::Handler_Installed, 1);
+  EXPECT_EQ(detail::Config.Wc_Encoding, 'b');
 }
 
 TEST(Entry, ArgumentAndEnvironmentAccess) {

@@ -90,6 +90,24 @@ TEST(Registry, LookupIsByExactName) {
   EXPECT_EQ(Registered_Exceptions_Count(), before + 1);
 }
 
+TEST(Registry, Equal_Compares_Whole_Texts) {
+  struct Row {
+    const char* left;
+    const char* right;
+    bool equal;
+  };
+  const Row rows[] = {
+      {"", "", true},
+      {"DATA_ERROR", "DATA_ERROR", true},
+      {"DATA_ERROR", "data_error", false},
+      {"DATA", "DATA_ERROR", false},
+      {"DATA_ERROR", "DATA", false},
+      {"", "A", false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(Equal(row.left, row.right), row.equal) << row.left << "|" << row.right;
+}
+
 TEST(Registry, NamesOfAnyLength) {
   const std::string long_name(100000, 'Q');
   const Exception_Id id = Internal_Exception(long_name, true);

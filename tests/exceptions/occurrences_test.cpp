@@ -18,7 +18,7 @@ using testing::Raised_By;
 
 std::string Location_Message(const std::string& file, int32_t line, const char* words) {
   std::array<char, Max_Message_Length> message;
-  const int32_t length = Build_Location_Message(message, file.c_str(), line, words);
+  const int32_t length = detail::Build_Location_Message(message, file.c_str(), line, words);
   return std::string(message.data(), static_cast<std::size_t>(length));
 }
 
@@ -78,6 +78,50 @@ TEST(Raise, CheckFailureAndMessageStrings) {
     EXPECT_EQ(x.Pid, 0);
     EXPECT_EQ(x.Num_Tracebacks, 0);
     EXPECT_FALSE(x.Exception_Raised);
+  }
+}
+
+// The location forms that nothing in the run-time calls: each raises its exception with the
+// location message of Build_Location_Message.
+TEST(Raise, Location_Forms_Kept_By_The_Interface) {
+  struct Row {
+    void (*raise)();
+    const char* outcome;
+  };
+  const Row rows[] = {
+      {[] { Raise_Constraint_Error("a-textio", 12); }, "CONSTRAINT_ERROR : a-textio:12"},
+      {[] { Raise_Constraint_Error_Msg("a-textio", 0, "words"); },
+       "CONSTRAINT_ERROR : a-textio words"},
+      {[] { Raise_Program_Error("s-finroo", 3); }, "PROGRAM_ERROR : s-finroo:3"},
+      {[] { Raise_Program_Error_Msg("s-finroo", 3, nullptr); }, "PROGRAM_ERROR : s-finroo:3"},
+      {[] { Raise_Storage_Error("", 0); }, "STORAGE_ERROR : "},
+      {[] { Raise_Storage_Error_Msg("s-memory", 7, "heap"); }, "STORAGE_ERROR : s-memory:7 heap"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Outcome_Of(row.raise), row.outcome);
+}
+
+// Every check code raises the exception and words that the two lookups give for it.
+TEST(Raise, Check_Codes_Name_Their_Exception_And_Words) {
+  for (int n = 0; n < Check_Code_Count; ++n) {
+    const auto code = static_cast<Check_Code>(n);
+    const std::string expected =
+        std::string(Full_Name_Of(Check_Exception(code))) + " : f:1 " + Check_Words(code);
+    EXPECT_EQ(Outcome_Of([code] { Raise_Check_Failure(code, "f", 1); }), expected) << n;
+  }
+  struct Row {
+    Check_Code code;
+    Exception_Id exception;
+    std::string words;
+  };
+  const Row rows[] = {
+      {Check_Code::CE_Access_Check_Failed, Constraint_Error, "access check failed"},
+      {Check_Code::CE_Range_Check_Failed, Constraint_Error, "range check failed"},
+      {Check_Code::PE_Explicit_Raise, Program_Error, "explicit raise"},
+      {Check_Code::SE_Restriction_Violation, Storage_Error, "restriction violation"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Check_Exception(row.code), row.exception) << row.words;
+    EXPECT_EQ(Check_Words(row.code), row.words);
   }
 }
 
@@ -262,6 +306,33 @@ TEST(Occurrences, SaveCopiesThePublicPart) {
   EXPECT_EQ(copy->Private_Data, nullptr);
   Free(copy);
   EXPECT_EQ(Available_Memory(), budget);
+}
+
+// As a save, with the fields that a raise prepares reset first: the target is not raised.
+TEST(Occurrences, Transfer_Copies_As_A_Fresh_Raise_Would) {
+  Exception_Occurrence source;
+  source.Id = Layout_Error;
+  source.Msg_Length = 2;
+  source.Msg[0] = 'o', source.Msg[1] = 'k';
+  source.Pid = 4;
+  source.Num_Tracebacks = 1;
+  source.Tracebacks[0] = 77;
+  source.Exception_Raised = true;
+
+  Exception_Occurrence target;
+  target.Exception_Raised = true;
+  target.Cleanup_Flag = true;
+  target.Num_Tracebacks = 9;
+  target.Pid = 8;
+  Transfer_Occurrence(target, source);
+  EXPECT_EQ(target.Id, Layout_Error);
+  EXPECT_EQ(target.Message(), "ok");
+  EXPECT_EQ(target.Pid, 4);
+  EXPECT_EQ(target.Num_Tracebacks, 1);
+  EXPECT_EQ(target.Tracebacks[0], 77u);
+  EXPECT_FALSE(target.Cleanup_Flag);
+  EXPECT_FALSE(target.Exception_Raised);
+  EXPECT_EQ(target.Private_Data, nullptr);
 }
 
 TEST(Queries, NamesMessagesAndTheirRefusals) {

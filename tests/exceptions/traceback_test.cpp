@@ -12,6 +12,10 @@
 namespace zorvel {
 namespace {
 
+using detail::C_Call_Chain;
+using detail::Call_Chain;
+using detail::Code_Address_For_AAA;
+using detail::Code_Address_For_ZZZ;
 using testing::Raised_By;
 
 // Where the last Walk or Raise_Here returns to in its caller.

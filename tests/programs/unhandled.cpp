@@ -66,7 +66,7 @@ constexpr Scenario Scenarios[] = {
      [] {
        Exception_Occurrence x;
        x.Id = Constraint_Error;
-       x.Msg_Length = Build_Location_Message(x.Msg, "quandrel", 9, "range check failed");
+       x.Msg_Length = detail::Build_Location_Message(x.Msg, "quandrel", 9, "range check failed");
        x.Num_Tracebacks = 2;
        x.Tracebacks[0] = 255;
        x.Tracebacks[1] = 4096;

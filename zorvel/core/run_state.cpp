@@ -8,11 +8,9 @@ extern char** environ;
 
 namespace zorvel {
 
-Configuration Config;
 int32_t Exception_Tracebacks = 0;
 int32_t Exit_Status = 0;
 bool Runtime_Finalized = false;
-int32_t Handler_Installed = 0;
 int Saved_Argc = 0;
 char** Saved_Argv = nullptr;
 char** Saved_Envp = nullptr;
@@ -25,18 +23,6 @@ void Runtime_Final() {
 
 void Set_Exit_Status(int32_t status) {
   Exit_Status = status;
-}
-
-char Get_Interrupt_State(int32_t interrupt) {
-  // A negative number has no entry either: it must not index before the table.
-  if (interrupt < 0 || interrupt >= Config.Num_Interrupt_States) return 'n';
-  return Config.Interrupt_States[interrupt];
-}
-
-char Get_Specific_Dispatching(int32_t priority) {
-  if (Config.Num_Specific_Dispatching == 0) return ' ';
-  if (priority < 0 || priority >= Config.Num_Specific_Dispatching) return 'F';
-  return Config.Priority_Specific_Dispatching[priority];
 }
 
 int32_t Arg_Count() {
@@ -60,5 +46,24 @@ int32_t Len_Env(int32_t index) {
 void Fill_Env(char* destination, int32_t index) {
   std::memcpy(destination, environ[index], static_cast<std::size_t>(Len_Env(index)));
 }
+
+namespace detail {
+
+Configuration Config;
+int32_t Handler_Installed = 0;
+
+char Get_Interrupt_State(int32_t interrupt) {
+  // A negative number has no entry either: it must not index before the table.
+  if (interrupt < 0 || interrupt >= Config.Num_Interrupt_States) return 'n';
+  return Config.Interrupt_States[interrupt];
+}
+
+char Get_Specific_Dispatching(int32_t priority) {
+  if (Config.Num_Specific_Dispatching == 0) return ' ';
+  if (priority < 0 || priority >= Config.Num_Specific_Dispatching) return 'F';
+  return Config.Priority_Specific_Dispatching[priority];
+}
+
+}  // namespace detail
 
 }  // namespace zorvel

@@ -60,13 +60,13 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)()) 
   Initialize_Platform();
   try {
     Runtime_Init();
-    Break_Start();
+    detail::Break_Start();
     main_procedure();
     Runtime_Final();
   } catch (...) {
     Report_Unhandled_Exception();
   }
-  Finalize_Platform();
+  detail::Finalize_Platform();
   return Exit_Status;
 }
 
@@ -77,11 +77,13 @@ void Initialize_Platform() {
 }
 
 void Runtime_Init() {
-  Config = Configuration{};
-  if (Handler_Installed == 0) Install_Handler();
+  detail::Config = detail::Configuration{};
+  if (detail::Handler_Installed == 0) detail::Install_Handler();
   for (const Module_Step& step : Module_Order)
     if (step.initialize != nullptr) step.initialize();
 }
+
+namespace detail {
 
 void Install_Handler() {
   Handler_Installed = 1;
@@ -90,5 +92,7 @@ void Install_Handler() {
 void Break_Start() {}
 
 void Finalize_Platform() {}
+
+}  // namespace detail
 
 }  // namespace zorvel

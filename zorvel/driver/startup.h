@@ -17,8 +17,15 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)());
 void Initialize_Platform();
 // Sets the configuration, then initialises the modules in order.
 void Runtime_Init();
-void Install_Handler();
-void Break_Start();
+
+namespace detail {
+
+// Interface kept; the program does not call them: Process_Entry and Runtime_Init do. Each
+// stands for a platform service that this one does not need, so they only mark their places.
+void Install_Handler();  // records that start-up ran (Handler_Installed)
+void Break_Start();      // the debugger's stop before the main procedure
 void Finalize_Platform();
+
+}  // namespace detail
 
 }  // namespace zorvel

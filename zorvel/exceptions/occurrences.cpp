@@ -242,6 +242,8 @@ void Raise_With_Msg(Exception_Id e) {
   Propagate();
 }
 
+namespace detail {
+
 int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, const char* file,
                                int32_t line, const char* words) {
   int32_t length = 0;
@@ -273,6 +275,10 @@ void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
   const int32_t length = Build_Location_Message(message, file, line, words);
   Raise_Exception_Always(e, {message.data(), static_cast<std::size_t>(length)});
 }
+
+}  // namespace detail
+
+using detail::Raise_With_Location_And_Msg;
 
 ZORVEL_RAISE_CODE
 void Raise_Constraint_Error(const char* file, int32_t line) {

@@ -108,9 +108,8 @@ void Raise_Exception(Exception_Id e, std::string_view message);  // returns for 
 [[noreturn]] void Raise_With_Msg(Exception_Id e);
 
 // Raise with a location message: File, ":" and Line (when Line > 0), a blank and Words (when
-// not null), cut to 200 characters by the rules of Build_Location_Message.
-[[noreturn]] void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
-                                              const char* words);
+// not null), cut to 200 characters by the rules of detail::Build_Location_Message. Nothing in
+// the run-time calls the six forms without a check code; the interface keeps them.
 [[noreturn]] void Raise_Constraint_Error(const char* file, int32_t line);
 [[noreturn]] void Raise_Constraint_Error_Msg(const char* file, int32_t line, const char* words);
 [[noreturn]] void Raise_Program_Error(const char* file, int32_t line);
@@ -121,9 +120,17 @@ void Raise_Exception(Exception_Id e, std::string_view message);  // returns for 
 // The message is Text alone, without a location (the fault mapping's raise).
 [[noreturn]] void Raise_From_Signal_Handler(Exception_Id e, const char* text);
 
-// Fills Message with the location text and returns its length (0 .. 200).
+namespace detail {
+
+// The engine of the location raises. Fills Message with the location text and returns its
+// length (0 .. 200): the file name is cut at 200 characters, the ":" and line come only whole,
+// and the blank and words only when at least two characters are left.
 int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, const char* file,
                                int32_t line, const char* words);
+[[noreturn]] void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
+                                              const char* words);
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Re-raise and copy.

@@ -8,6 +8,10 @@
 
 namespace zorvel {
 
+using detail::Code_Address_For_AAA;
+using detail::Code_Address_For_ZZZ;
+using detail::TB_Entry_For;
+
 namespace {
 
 // The skip counts count frames, so a call that hands on to the next level must not become a
@@ -43,10 +47,12 @@ _Unwind_Reason_Code Visit(_Unwind_Context* context, void* argument) {
 
 [[gnu::noinline]] void Call_Chain(Exception_Occurrence& x) {
   if (Exception_Tracebacks == 0 || x.Num_Tracebacks != 0) return;
-  x.Num_Tracebacks = Call_Chain(x.Tracebacks.data(), Max_Tracebacks, Code_Address_For_AAA(),
-                                Code_Address_For_ZZZ(), 3);
+  x.Num_Tracebacks = detail::Call_Chain(x.Tracebacks.data(), Max_Tracebacks, Code_Address_For_AAA(),
+                                        Code_Address_For_ZZZ(), 3);
   Keep_Frame();
 }
+
+namespace detail {
 
 [[gnu::noinline]] int32_t Call_Chain(Code_Address* traceback, int32_t max_len,
                                      Code_Address exclude_min, Code_Address exclude_max,
@@ -79,5 +85,7 @@ _Unwind_Reason_Code Visit(_Unwind_Context* context, void* argument) {
 [[gnu::section(".text.sorted.zorvel_raise_2"), gnu::noinline]] Code_Address Code_Address_For_ZZZ() {
   return reinterpret_cast<Code_Address>(&Code_Address_For_ZZZ);
 }
+
+}  // namespace detail
 
 }  // namespace zorvel

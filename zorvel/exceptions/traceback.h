@@ -22,6 +22,14 @@ namespace zorvel {
 // X.Tracebacks with at most 50 entries, the raise code left out.
 void Call_Chain(Exception_Occurrence& x);
 
+// An entry as the address to print: unchanged here.
+constexpr Code_Address PC_For(Code_Address entry) {
+  return entry;
+}
+
+// The walk's engine, which Call_Chain uses and tests call directly.
+namespace detail {
+
 // Stores at most Max_Len entries in Traceback and returns their number. Skip_Frames 1 makes
 // the first entry the place in Call_Chain's caller; each more skips one more frame. Frames
 // whose return address lies in Exclude_Min .. Exclude_Max are left out.
@@ -39,12 +47,11 @@ int32_t Backtrace(Code_Address* traceback, int32_t max_len, Code_Address exclude
 Code_Address Code_Address_For_AAA();
 Code_Address Code_Address_For_ZZZ();
 
-// An entry as the address to print, and an address as an entry: both unchanged here.
-constexpr Code_Address PC_For(Code_Address entry) {
-  return entry;
-}
+// An address as an entry: unchanged here.
 constexpr Code_Address TB_Entry_For(Code_Address pc) {
   return pc;
 }
+
+}  // namespace detail
 
 }  // namespace zorvel
