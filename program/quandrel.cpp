@@ -18,8 +18,8 @@ constexpr tinynumber tinynumber_Last = 5;
 
 }  // namespace
 
-// Location messages name the lines of the program's own source: the prompt is line 8, the read
-// and its range check line 9, the echo lines 10 to 12.
+// "quandrel:9" is a fixed text of the report that names the read and its range check, not a
+// line of this file (docs/architecture.md, Names and messages).
 void quandrel() {
   Put(Indexed(" please enter an integer in the range 1 to 5 "));
   const int32_t value = Integer_Text_IO::Get(0);

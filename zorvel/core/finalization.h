@@ -58,7 +58,8 @@ class Final_List {
 
 extern Final_List Global_Final_List;
 
-// Module step 8: from here on the end of the run finalises Global_Final_List.
+// Start-up's Finalization_Implementation step: from here on the end of the run finalises
+// Global_Final_List.
 void Finalization_Implementation_Init();
 
 }  // namespace zorvel

@@ -6,14 +6,14 @@
 
 namespace zorvel {
 
-// At least Size bytes (at least 1). Storage_Error "object too large" for the largest count,
+// At least size bytes (at least 1). Storage_Error "object too large" for the largest count,
 // "heap memory limit exceeded" when the budget would keep less than a 4096-byte reserve,
 // "heap exhausted" when the platform refuses.
 void* Alloc(uint32_t size);
 void Free(void* block);
 void* Realloc(void* block, uint32_t size);
 
-// Reads the limit on first use; Storage_Error when Size does not fit the budget.
+// Reads the limit on first use; Storage_Error when size does not fit the budget.
 void Check_Available_Memory(uint32_t size);
 
 // The bytes still allowed (0 until the limit has been read); all arithmetic modulo 2**32.

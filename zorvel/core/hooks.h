@@ -1,6 +1,6 @@
 // Replaceable hooks through which the run-time reaches services that a multi-threaded
 // environment would provide differently. In this single-threaded system they do nothing,
-// except Finalize_Global_List from module step 8 on.
+// except Finalize_Global_List from start-up's Finalization_Implementation step on.
 #pragma once
 
 namespace zorvel {
@@ -42,7 +42,8 @@ class Task_Lock {
 // The do-nothing task-termination handler, which the last-chance handler reinstates.
 void Task_Termination_NT(const Exception_Occurrence&);
 
-// Module step 1: the per-program records that the hooks hand out (the current occurrence).
+// Start-up's Soft_Links step: the per-program records that the hooks hand out (the current
+// occurrence).
 void Soft_Links_Init();
 
 }  // namespace zorvel

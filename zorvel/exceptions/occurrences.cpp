@@ -123,7 +123,8 @@ Propagation_State* New_State(State_Source source) {
   return new (Alloc(sizeof(Propagation_State))) Propagation_State{};
 }
 
-// Step 1 of every raise: a propagation or handler in progress is saved with the new state.
+// The first step of every raise (see "How a raise travels" in docs/architecture.md): a propagation
+// or handler in progress is saved with the new state.
 ZORVEL_RAISE_CODE
 void Prepare_For_Propagation(Exception_Occurrence& target,
                              State_Source source = State_Source::Heap) {
@@ -135,7 +136,8 @@ void Prepare_For_Propagation(Exception_Occurrence& target,
   target.Private_Data = state;
 }
 
-// Steps 1 and 2 of a raise, with the message left to the caller.
+// The first two steps of a raise (the state, then the fields), with the message left to the
+// caller.
 ZORVEL_RAISE_CODE
 Exception_Occurrence& Begin_Raise(Exception_Id e, State_Source source = State_Source::Heap) {
   Exception_Occurrence& x = Current_Occurrence();

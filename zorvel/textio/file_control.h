@@ -106,22 +106,23 @@ void Flush(AFCB* file);
 // platform close fails with Device_Error.
 void Close(AFCB*& file);
 
-// Writes Size bytes as one block; checks neither the mode nor that the file is open.
+// Writes size bytes as one block; checks neither the mode nor that the file is open.
 void Write_Buf(AFCB* file, const void* address, std::size_t size);
-// Reads exactly Size bytes.
+// Reads exactly size bytes.
 void Read_Buf(AFCB* file, void* address, std::size_t size);
-// Reads up to Size bytes; Count is the number read, 0 at end of file.
+// Reads up to size bytes; count is the number read, 0 at end of file.
 void Read_Buf(AFCB* file, void* address, std::size_t size, std::size_t& count);
 
 void Make_Unbuffered(AFCB* file);
 void Make_Line_Buffered(AFCB* file, std::size_t size);
 void Make_Buffered(AFCB* file, std::size_t size);
 
-// Module step 11: attaches the list controller of file records to Global_Final_List.
+// Start-up's File_Control_Block step: attaches the list controller of file records to
+// Global_Final_List.
 void File_Control_Block_Init();
-// Module step 12: attaches the file clean-up object, ahead of the list controller. At the end of
-// the run it closes every open file, newest first, then deletes each temporary file that still
-// is the very file created (same device and inode). A close that raises stops neither: the
+// Start-up's File_IO step: attaches the file clean-up object, ahead of the list controller. At the
+// end of the run it closes every open file, newest first, then deletes each temporary file that
+// still is the very file created (same device and inode). A close that raises stops neither: the
 // first exception is raised again once all is done.
 void File_IO_Init();
 

@@ -77,8 +77,8 @@ void Close(Text_File& file);
 // standard output and standard error that received nothing gets one line terminator.
 void Terminate_Line(Text_File file);
 
-// Module step 13: creates, chains and configures the standard files, makes them current, and
-// makes standard output and standard error unbuffered.
+// Start-up's Text_IO step: creates, chains and configures the standard files, makes them current,
+// and makes standard output and standard error unbuffered.
 void Text_IO_Init();
 
 }  // namespace zorvel
