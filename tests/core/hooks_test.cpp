@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/exceptions/raise_test.h"
+#include "tests/support/raise_test.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/textio/named_files.h"

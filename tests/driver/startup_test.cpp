@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/exceptions/raise_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/raise_test.h"
 #include "zorvel/core/finalization.h"
 
 namespace zorvel {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/exceptions/raise_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/raise_test.h"
 #include "zorvel/core/heap.h"
 
 namespace zorvel {

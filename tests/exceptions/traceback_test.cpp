@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/exceptions/raise_test.h"
+#include "tests/support/raise_test.h"
 #include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/occurrences.h"
 

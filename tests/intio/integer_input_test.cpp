@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "tests/support/child_process.h"
-#include "tests/textio/text_file_fixture.h"
+#include "tests/support/text_file_fixture.h"
 #include "zorvel/intio/integer_text_io.h"
 #include "zorvel/textio/text_input.h"
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/exceptions/raise_test.h"
 #include "tests/support/child_process.h"
-#include "tests/textio/text_file_fixture.h"
+#include "tests/support/raise_test.h"
+#include "tests/support/text_file_fixture.h"
 #include "zorvel/textio/text_output.h"
 
 namespace zorvel {

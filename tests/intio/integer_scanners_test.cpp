@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tests/exceptions/raise_test.h"
+#include "tests/support/raise_test.h"
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {

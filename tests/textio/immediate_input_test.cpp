@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/support/pseudo_terminal.h"
-#include "tests/textio/text_file_fixture.h"
+#include "tests/support/text_file_fixture.h"
 #include "zorvel/textio/text_input.h"
 
 namespace zorvel::testing {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/textio/text_file_fixture.h"
+#include "tests/support/text_file_fixture.h"
 #include "zorvel/textio/text_input.h"
 #include "zorvel/textio/text_output.h"
 

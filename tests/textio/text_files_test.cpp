@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "tests/support/child_process.h"
-#include "tests/textio/text_file_fixture.h"
+#include "tests/support/text_file_fixture.h"
 #include "zorvel/driver/startup.h"
 #include "zorvel/textio/named_files.h"
 #include "zorvel/textio/text_input.h"

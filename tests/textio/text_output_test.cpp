@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/textio/text_file_fixture.h"
+#include "tests/support/text_file_fixture.h"
 
 namespace zorvel::testing {
 namespace {

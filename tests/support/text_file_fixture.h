@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/exceptions/raise_test.h"
+#include "tests/support/raise_test.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/textio/text_files.h"
