@@ -280,6 +280,7 @@ void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
 
 }  // namespace detail
 
+using detail::Build_Location_Message;
 using detail::Raise_With_Location_And_Msg;
 
 ZORVEL_RAISE_CODE
