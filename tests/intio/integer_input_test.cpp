@@ -281,6 +281,10 @@ TEST(Integer_Input_String, Reads_The_Literal_At_The_Start) {
     EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(Indexed(c.from), last); }), c.result)
         << "\"" << c.from << "\"";
     EXPECT_EQ(last, c.last) << "\"" << c.from << "\"";
+    int32_t view_last = -1;  // the C++ string form, indexed from 1 too
+    EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(c.from, view_last); }), c.result)
+        << "\"" << c.from << "\"";
+    EXPECT_EQ(view_last, c.last) << "\"" << c.from << "\"";
   }
   int32_t last = 0;
   EXPECT_EQ(Integer_IO<int64_t>::Get(Indexed(" 99999999999", 10), last), 99999999999);

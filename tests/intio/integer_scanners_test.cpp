@@ -302,6 +302,7 @@ TEST(Value_Integer, Whole_String_Is_One_Literal) {
            {"  ", "s-valuti:234 explicit raise"},
        }) {
     EXPECT_EQ(Value(Value_Integer, c.text), c.result) << c.text;
+    EXPECT_EQ(Result_Of([&] { return Value_Integer(c.text); }), c.result) << c.text;
   }
   EXPECT_EQ(Value(Value_Unsigned, " 4294967295 "), "4294967295");
   EXPECT_EQ(Value(Value_Long_Long_Unsigned, "2#1#E64"), "s-valllu:262 explicit raise");

@@ -198,6 +198,23 @@ TEST_F(Named_Files, Opened_Files_Carry_Their_Full_Path_And_Lower_Case_Form) {
   }
 }
 
+TEST_F(Named_Files, Cpp_Strings_Name_And_Form_The_File) {
+  Text_File file = nullptr;
+  Create(file, Text_Mode::Out_File, Path("a.txt"), "SHARED=No");
+  EXPECT_EQ(Form(file), "shared=no");
+  Put_Line(file, "one");
+  Close(file);
+  Open(file, Text_Mode::In_File, std::string(Path("a.txt")));
+  EXPECT_EQ(Name(file), Path("a.txt"));
+  EXPECT_EQ(Form(file), "");
+  EXPECT_EQ(Get_Line(file), "one");
+  Close(file);
+  EXPECT_TRUE(Raises([&] { Open(file, Text_Mode::In_File, ""); }, Name_Error, "s-fileio:792"));
+  EXPECT_TRUE(Raises([&] { Open(file, Text_Mode::In_File, Path("a.txt"), "shared=maybe"); },
+                     Use_Error, "s-fileio:772"));
+  EXPECT_EQ(file, nullptr);
+}
+
 TEST_F(Named_Files, Relative_Names_Need_The_Current_Folder) {
   std::filesystem::create_directory(Path("gone"));
   const Child_Result result = Run_In_Child([&] {

@@ -374,5 +374,48 @@ TEST_F(Text_Output, Forms_Without_A_File_Use_Current_Output) {
   EXPECT_EQ((Counters{Col(), Line(), Page()}), (Counters{1, 2, 3}));
 }
 
+// Every C++ string (a literal, a pointer, a std::string, a view) finds the string forms without
+// ambiguity, beside the indexed and the character forms.
+static_assert(requires(Text_File file, std::string text, const char* pointer, char c) {
+  Put("x");
+  Put(pointer);
+  Put(text);
+  Put(std::string_view(text));
+  Put(Indexed("x"));
+  Put(c);
+  Put(file, "x");
+  Put(file, text);
+  Put(file, Indexed("x"));
+  Put(file, c);
+  Put_Line("x");
+  Put_Line(text);
+  Put_Line(Indexed("x"));
+  Put_Line(file, pointer);
+  Put_Line(file, Indexed("x"));
+});
+
+TEST_F(Text_Output, Cpp_Strings_Write_What_Their_Indexed_Forms_Write) {
+  const std::string item = "abcdefg";
+  for (Count line_length : {0, 3}) {
+    Write_Recorder by_view, by_index;
+    Text_File one = by_view.Open(), two = by_index.Open();
+    for (Text_File file : {one, two}) Set_Line_Length(file, line_length);
+    Put(one, item);
+    Put_Line(one, "xy");
+    Set_Output(one);
+    Put(std::string_view(item));
+    Put_Line("z");
+    Put(two, Indexed(item));
+    Put_Line(two, Indexed("xy"));
+    Set_Output(two);
+    Put(Indexed(item));
+    Put_Line(Indexed("z"));
+    EXPECT_EQ(by_view.Text(), by_index.Text()) << line_length;
+    EXPECT_EQ(Counters_Of(one), Counters_Of(two)) << line_length;
+  }
+  EXPECT_TRUE(Raises([] { Put_Line(Text_File{}, "a"); }, Status_Error, "s-fileio:187"));
+  EXPECT_TRUE(Raises([] { Put(Standard_Input(), ""); }, Mode_Error, "s-fileio:189"));
+}
+
 }  // namespace
 }  // namespace zorvel::testing

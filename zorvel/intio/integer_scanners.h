@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "zorvel/core/indexed_string.h"
 
@@ -62,6 +63,19 @@ int32_t Value_Integer(String_Ref source);
 int64_t Value_Long_Long_Integer(String_Ref source);
 uint32_t Value_Unsigned(String_Ref source);
 uint64_t Value_Long_Long_Unsigned(String_Ref source);
+// The same for a C++ string: Value_Integer("16#FF#") is 255.
+inline int32_t Value_Integer(std::string_view source) {
+  return Value_Integer(Indexed(source));
+}
+inline int64_t Value_Long_Long_Integer(std::string_view source) {
+  return Value_Long_Long_Integer(Indexed(source));
+}
+inline uint32_t Value_Unsigned(std::string_view source) {
+  return Value_Unsigned(Indexed(source));
+}
+inline uint64_t Value_Long_Long_Unsigned(std::string_view source) {
+  return Value_Long_Long_Unsigned(Indexed(source));
+}
 
 struct Span {
   int32_t first;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -57,6 +58,8 @@ struct Integer_IO {
         },
         "a-tiinio:110 instantiated at a-inteio:18");
   }
+  // The same for a C++ string, indexed from 1: Get(" 16#FF# rest", last) is 255, last 7.
+  static Num Get(std::string_view from, int32_t& last) { return Get(Indexed(from), last); }
 
   // Item right-justified in Width: decimal for base 10, based ("16#FF#") otherwise; moved to a
   // new line first when File has a line length and the item would not end on this line.

@@ -9,6 +9,8 @@
 // file that is open already is refused.
 #pragma once
 
+#include <string_view>
+
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/textio/text_files.h"
 
@@ -31,6 +33,17 @@ void Open(Text_File& file, Text_Mode mode, String_Ref name, String_Ref form = {}
 // The other failures are those of Open, the file's existence aside.
 void Create(Text_File& file, Text_Mode mode = Text_Mode::Out_File, String_Ref name = {},
             String_Ref form = {});
+
+// The same for C++ strings: Open(file, Text_Mode::In_File, "data.txt"), or Create(file,
+// Text_Mode::Out_File, "") for a temporary file.
+inline void Open(Text_File& file, Text_Mode mode, std::string_view name,
+                 std::string_view form = {}) {
+  Open(file, mode, Indexed(name), Indexed(form));
+}
+inline void Create(Text_File& file, Text_Mode mode, std::string_view name,
+                   std::string_view form = {}) {
+  Create(file, mode, Indexed(name), Indexed(form));
+}
 
 // Ends a partly written line, then starts the file again from its beginning in Mode: In_File
 // reads from the start, Out_File writes the file anew, Append_File writes after its contents;
