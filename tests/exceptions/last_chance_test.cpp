@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Report_Case{"noexcept_escape", Range_Report},
         Report_Case{"destructor_escape", "\nraised ADA.IO_EXCEPTIONS.USE_ERROR : destroyed\n"},
         Report_Case{"foreign_exception", "\nraised PROGRAM_ERROR : foreign C++ exception: boom\n"},
+        Report_Case{"rethrown_as_std_exception", Data_Report},
         Report_Case{"foreign_non_standard", "\nraised PROGRAM_ERROR : foreign C++ exception\n"},
         Report_Case{"terminate_called",
                     "\nraised PROGRAM_ERROR : terminate called with no exception\n"}),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -273,6 +274,53 @@ TEST(Nesting, ReraiseOccurrenceKeepsASavedOccurrence) {
             "ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:1194");
   EXPECT_EQ(Outcome_Of([&] { Reraise_Occurrence_No_Defer(saved); }),
             "ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:1194");
+}
+
+TEST(Handlers, StdExceptionHandlersSeeTheNameAndMessageOfTheRaise) {
+  const uint32_t budget = Available_Memory();
+  const std::string long_message(Max_Message_Length, 'm');
+  struct Case {
+    Exception_Id id;
+    std::string message;
+    std::string what;
+  };
+  for (const Case& c : {
+           Case{Data_Error, "a-tiinau:127", "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinau:127"},
+           Case{Program_Error, "", "PROGRAM_ERROR"},
+           Case{Constraint_Error, long_message, "CONSTRAINT_ERROR : " + long_message},
+       }) {
+    try {
+      Raise_Exception_Always(c.id, c.message);
+    } catch (const std::exception& raised) {
+      EXPECT_EQ(raised.what(), c.what);
+      EXPECT_EQ(Current_Occurrence().Id, c.id);
+    }
+  }
+  const std::string name(300, 'N');
+  Exception_Data long_named{false, 'A', 301, name.c_str(), nullptr, 0, nullptr};
+  Exception_Occurrence x;
+  x.Id = &long_named;
+  x.Msg_Length = 4;
+  EXPECT_EQ(Propagation(x, false).what(), std::string(Propagation::What_Length, 'N'));
+  // The text stays that of its own raise, also once an inner exception was raised and handled,
+  // and after its handler completed.
+  std::exception_ptr kept;
+  try {
+    Raise_Exception_Always(Use_Error, "outer");
+  } catch (const std::exception& outer) {
+    EXPECT_EQ(Outcome_Of([] { Raise_Exception_Always(End_Error, "inner"); }),
+              "ADA.IO_EXCEPTIONS.END_ERROR : inner");
+    EXPECT_STREQ(outer.what(), "ADA.IO_EXCEPTIONS.USE_ERROR : outer");
+    kept = std::current_exception();
+  }
+  try {
+    std::rethrow_exception(kept);
+  } catch (const std::exception& again) {
+    EXPECT_STREQ(again.what(), "ADA.IO_EXCEPTIONS.USE_ERROR : outer");
+  }
+  kept = nullptr;
+  EXPECT_EQ(Current_Occurrence().Private_Data, nullptr) << "every handler has completed";
+  EXPECT_EQ(Available_Memory(), budget) << "every propagation state is given back";
 }
 
 TEST(Occurrences, SaveCopiesThePublicPart) {

@@ -101,6 +101,15 @@ constexpr Scenario Scenarios[] = {
     {"noexcept_escape", Escape_From_Noexcept},
     {"destructor_escape", [] { Raises_When_Destroyed object; }},
     {"foreign_exception", [] { throw std::runtime_error("boom"); }},
+    // A run-time exception is a std::exception too, but never a foreign one.
+    {"rethrown_as_std_exception",
+     [] {
+       try {
+         Malformed_Integer();
+       } catch (const std::exception&) {
+         throw;
+       }
+     }},
     {"foreign_non_standard", [] { throw 42; }},
     {"terminate_called", [] { std::terminate(); }},
     // No propagation state fits: the raise itself ends in Storage_Error.

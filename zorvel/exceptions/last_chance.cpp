@@ -132,7 +132,7 @@ void Last_Chance_Handler(const Exception_Occurrence& x) {
 void Report_Unhandled_Exception() {
   try {
     throw;
-  } catch (const Propagation&) {
+  } catch (const Propagation&) {  // before std::exception, which a Propagation is too
     Notify_Unhandled_Exception();
     Unhandled_Exception_Terminate();
   } catch (const std::exception& foreign) {

@@ -160,7 +160,7 @@ ZORVEL_RAISE_CODE
   Call_Chain(x);
   const bool from_fault = Raising_Fault;
   Raising_Fault = false;
-  throw Propagation(x.Id, x.Private_Data, from_fault);
+  throw Propagation(x, from_fault);
 }
 
 ZORVEL_RAISE_CODE
@@ -382,11 +382,28 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 
 // ---------------------------------------------------------------------------------------------
 
-Propagation::Propagation(Exception_Id id, Propagation_State* state, bool from_fault) noexcept
-    : id_(id), state_(state), from_fault_(from_fault) {}
+Propagation::Propagation(const Exception_Occurrence& x, bool from_fault) noexcept
+    : id_(x.Id), state_(x.Private_Data), from_fault_(from_fault) {
+  std::size_t length = 0;
+  auto append = [&](std::string_view text) {
+    const std::size_t count = std::min(text.size(), What_Length - length);
+    std::memcpy(what_.data() + length, text.data(), count);
+    length += count;
+  };
+  if (id_ != Null_Id) append(Full_Name_Of(id_));
+  if (x.Msg_Length != 0) {
+    append(" : ");
+    append(x.Message());
+  }
+  what_[length] = '\0';
+}
 
 Propagation::Propagation(const Propagation& other) noexcept
-    : id_(other.id_), state_(other.state_), from_fault_(other.from_fault_) {
+    : std::exception(other),
+      id_(other.id_),
+      state_(other.state_),
+      from_fault_(other.from_fault_),
+      what_(other.what_) {
   if (state_ != nullptr) ++state_->handles;
 }
 

@@ -19,7 +19,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -155,21 +157,31 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 // What every raise throws. Copies share one propagation state; when the last copy goes (the
 // handler has completed, or another exception has left it), the nesting of
 // Current_Occurrence is unwound as the header comment describes.
-class Propagation {
+//
+// It is a std::exception too, so that a catch of std::exception sees the run-time's exceptions:
+// what() gives the full name and, when there is one, " : " and the message, as they stood at
+// the raise (cut to What_Length characters). Such a catch handles every identity, those that
+// Others lets pass included; catch Propagation first where that matters.
+class Propagation : public std::exception {
  public:
-  Propagation(Exception_Id id, Propagation_State* state, bool from_fault) noexcept;
+  static constexpr std::size_t What_Length = 255;
+
+  // The propagation of X, with its identity and state; From_Fault when a processor fault raised it.
+  Propagation(const Exception_Occurrence& x, bool from_fault) noexcept;
   Propagation(const Propagation& other) noexcept;
   Propagation& operator=(const Propagation&) = delete;
-  ~Propagation();
+  ~Propagation() override;
 
   Exception_Id Id() const { return id_; }
   // Raised from a processor fault (or by the raise that the fault's own raise became).
   bool From_Fault() const { return from_fault_; }
+  const char* what() const noexcept override { return what_.data(); }
 
  private:
   Exception_Id id_;
   Propagation_State* state_;
   bool from_fault_;
+  std::array<char, What_Length + 1> what_{};  // NUL-terminated
 };
 
 // A handler choice: an identity, the catch-all (which lets identities marked
