@@ -368,5 +368,24 @@ TEST(Text_Files_End_Of_Run, Standard_Output_And_Error_Are_Unbuffered) {
   EXPECT_EQ(result.err, "warning");
 }
 
+// Before start-up no file is open: a file operation ends the run with one line that says how to
+// start, whatever the program's own handlers, and never in an abort.
+TEST(Text_Files_Before_Start_Up, Every_Use_Names_The_Missing_Start_Up) {
+  const std::string report =
+      "zorvel: a file was used before the run-time was started; start the program through "
+      "zorvel::Process_Entry, or call zorvel::Initialize_Platform and then zorvel::Runtime_Init "
+      "first\n";
+  for (const char* scenario : {"put_line", "put_integer", "get_integer", "get_line",
+                               "standard_error", "mode", "open", "create_temporary", "handled"}) {
+    const Child_Result result = Run_Program({Test_Program("before_start_up"), scenario});
+    EXPECT_EQ(result.exit_status, 1) << scenario;
+    EXPECT_EQ(result.err, report) << scenario;
+    EXPECT_EQ(result.out, "") << scenario;
+  }
+  const Child_Result started = Run_Program({Test_Program("before_start_up"), "started"});
+  EXPECT_EQ(started.exit_status, 0) << started.err;
+  EXPECT_EQ(started.out, "hello\n");
+}
+
 }  // namespace
 }  // namespace zorvel::testing

@@ -13,6 +13,8 @@ Temp_File_Record* Temp_Files = nullptr;
 
 namespace {
 
+bool Files_Initialized = false;
+
 // Another open file reads and writes the same platform stream.
 bool Stream_Shared(const AFCB& file) {
   for (const AFCB* other = Open_Files; other != nullptr; other = other->next)
@@ -110,13 +112,30 @@ bool Is_Open(const AFCB* file) {
   return file != nullptr;
 }
 
+void Report_Missing_Start_Up() {
+  c_stdio::To_Stderr(
+      "zorvel: a file was used before the run-time was started; start the program through "
+      "zorvel::Process_Entry, or call zorvel::Initialize_Platform and then zorvel::Runtime_Init "
+      "first\n");
+  c_stdio::Exit(1);
+}
+
+bool File_IO_Initialized() {
+  return Files_Initialized;
+}
+
+void Raise_Not_Open(const char* message) {
+  if (!Files_Initialized) Report_Missing_Start_Up();
+  Raise_Exception_Always(Status_Error, message);
+}
+
 std::string Name(const AFCB* file) {
-  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:677");
+  if (file == nullptr) Raise_Not_Open("s-fileio:677");
   return Stored_Text(file->name);
 }
 
 std::string Form(const AFCB* file) {
-  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:497");
+  if (file == nullptr) Raise_Not_Open("s-fileio:497");
   return Stored_Text(file->form);
 }
 
@@ -175,6 +194,7 @@ void File_Control_Block_Init() {
 
 void File_IO_Init() {
   Global_Final_List.Attach(File_IO_Clean_Up_Object);
+  Files_Initialized = true;
 }
 
 }  // namespace zorvel

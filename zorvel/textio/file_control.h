@@ -77,16 +77,26 @@ extern Temp_File_Record* Temp_Files;
 // the file has been deleted.
 void Forget_Temporary_File(const char* name, const file_system::File_Identity& identity);
 
+// Before start-up no file is open and none can be opened: the standard and current files are
+// null until module step 13. A file operation then ends the run at once with one line on
+// standard error that names the missing start-up and how to start, and exit status 1.
+[[noreturn]] void Report_Missing_Start_Up();
+// Whether start-up has brought the file layer up (module step 12).
+bool File_IO_Initialized();
+// The refusal of a null file: Status_Error with Message, or Report_Missing_Start_Up before
+// start-up. The checks below run it only on their failure path.
+[[noreturn]] void Raise_Not_Open(const char* message);
+
 // The checks that every file operation runs before anything else.
 inline void Check_File_Open(const AFCB* file) {
-  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:163");
+  if (file == nullptr) Raise_Not_Open("s-fileio:163");
 }
 inline void Check_Read_Status(const AFCB* file) {
-  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:174");
+  if (file == nullptr) Raise_Not_Open("s-fileio:174");
   if (file->mode > File_Mode::Inout_File) Raise_Exception_Always(Mode_Error, "s-fileio:176");
 }
 inline void Check_Write_Status(const AFCB* file) {
-  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:187");
+  if (file == nullptr) Raise_Not_Open("s-fileio:187");
   if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "s-fileio:189");
 }
 

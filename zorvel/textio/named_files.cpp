@@ -238,6 +238,7 @@ void On_Base(Text_File& file, Operation operation) {
 }
 
 void Open_Text(Text_File& file, Text_Mode mode, String_Ref name, String_Ref form, bool creating) {
+  if (!File_IO_Initialized()) Report_Missing_Start_Up();
   On_Base(file, [&](AFCB*& base) {
     Open_File(base, Text_Kind, static_cast<File_Mode>(mode), name, form, 'T', creating);
   });

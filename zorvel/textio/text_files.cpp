@@ -12,21 +12,23 @@ namespace zorvel {
 namespace {
 
 // The standard files: static records whose stream is never closed and which are never freed.
+// Until start-up has made them, they and the current files are null, so that a file operation
+// before start-up finds no open file.
 Text_AFCB Standard_In_Record;
 Text_AFCB Standard_Out_Record;
 Text_AFCB Standard_Err_Record;
-const Text_File Standard_In = &Standard_In_Record;
-const Text_File Standard_Out = &Standard_Out_Record;
-const Text_File Standard_Err = &Standard_Err_Record;
+Text_File Standard_In = nullptr;
+Text_File Standard_Out = nullptr;
+Text_File Standard_Err = nullptr;
 
 // Their names, each followed by its NUL.
 char Stdin_Name[] = "*stdin";
 char Stdout_Name[] = "*stdout";
 char Stderr_Name[] = "*stderr";
 
-Text_File Current_In = Standard_In;
-Text_File Current_Out = Standard_Out;
-Text_File Current_Err = Standard_Err;
+Text_File Current_In = nullptr;
+Text_File Current_Out = nullptr;
+Text_File Current_Err = nullptr;
 
 template <std::size_t Size>
 void Open_Standard(Text_File file, c_stdio::Stream* stream, char (&name)[Size], File_Mode mode) {
@@ -105,7 +107,7 @@ void Set_Error(Text_File file) {
 }
 
 Text_Mode Mode(Text_File file) {
-  if (file == nullptr) Raise_Exception_Always(Status_Error, "s-fileio:664");
+  if (file == nullptr) Raise_Not_Open("s-fileio:664");
   return static_cast<Text_Mode>(file->mode);
 }
 
@@ -135,6 +137,9 @@ void Terminate_Line(Text_File file) {
 }
 
 void Text_IO_Init() {
+  Standard_In = &Standard_In_Record;
+  Standard_Out = &Standard_Out_Record;
+  Standard_Err = &Standard_Err_Record;
   Current_In = Standard_In;
   Current_Out = Standard_Out;
   Current_Err = Standard_Err;
