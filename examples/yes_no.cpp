@@ -9,15 +9,15 @@ namespace {
 
 void Ask() {
   using namespace zorvel;
-  Put(Indexed("Continue? [y/n] "));
+  Put("Continue? [y/n] ");
   for (;;) {
     const char key = Get_Immediate();
     if (key == 'y' || key == 'Y') {
-      Put_Line(Indexed("yes"));
+      Put_Line("yes");
       return;
     }
     if (key == 'n' || key == 'N') {
-      Put_Line(Indexed("no"));
+      Put_Line("no");
       Set_Exit_Status(2);
       return;
     }
