@@ -1,7 +1,7 @@
-// Everything a program built on the run-time calls: start-up, exceptions and their handlers,
-// text files (standard, current and named), immediate input, and integer text input and output,
-// images and scanning. The engine's own headers (hooks, finalisation, the platform adapters, the
-// fault mapping, tracebacks) are left out; include them by name where needed.
+// Everything a program built on the run-time calls: the version, start-up, exceptions and their
+// handlers, text files (standard, current and named), immediate input, and integer text input
+// and output, images and scanning. The engine's own headers (hooks, finalisation, the platform
+// adapters, the fault mapping, tracebacks) are left out; include them by name where needed.
 #pragma once
 
 #include "zorvel/core/heap.h"
@@ -18,3 +18,4 @@
 #include "zorvel/textio/text_files.h"
 #include "zorvel/textio/text_input.h"
 #include "zorvel/textio/text_output.h"
+#include "zorvel/version.h"

@@ -4,13 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zorvel/driver/startup.h"
-#include "zorvel/exceptions/occurrences.h"
-#include "zorvel/intio/integer_text_io.h"
-#include "zorvel/textio/named_files.h"
-#include "zorvel/textio/text_input.h"
-#include "zorvel/textio/text_output.h"
-#include "zorvel/version.h"
+#include "zorvel/zorvel.h"
 
 namespace {
 
@@ -20,35 +14,35 @@ const char* path = nullptr;
 
 void Write_Values() {
   Text_File file = nullptr;
-  Create(file, Text_Mode::Out_File, Indexed(path));
-  Put_Line(file, Indexed("values"));
+  Create(file, Text_Mode::Out_File, path);
+  Put_Line(file, "values");
   for (const int32_t value : {255, 4096, -16}) {
     Integer_Text_IO::Put(file, value, 0, 16);
     New_Line(file);
   }
-  Put_Line(file, Indexed("zz"));
+  Put_Line(file, "zz");
   Close(file);
 }
 
 void Print(const std::string& line_start, int32_t value) {
-  Put(Indexed(line_start));
+  Put(line_start);
   Integer_Text_IO::Put(value, 0);
   New_Line();
 }
 
 void Read_Values() {
   Text_File file = nullptr;
-  Open(file, Text_Mode::In_File, Indexed(path));
-  Put_Line(Indexed("header: " + Get_Line(file)));
+  Open(file, Text_Mode::In_File, path);
+  Put_Line("header: " + Get_Line(file));
   for (int32_t line_number = 2; !End_Of_File(file); ++line_number) {
     const std::string line = Get_Line(file);
     const std::string line_start = "line " + std::to_string(line_number) + ": ";
     try {
       int32_t last = 0;
-      Print(line_start, Integer_Text_IO::Get(Indexed(line), last));
+      Print(line_start, Integer_Text_IO::Get(line, last));
     } catch (const Propagation& raised) {
       if (!Handles(raised, {Data_Error})) throw;
-      Put_Line(Indexed(line_start + std::string(Exception_Name(Current_Occurrence()))));
+      Put_Line(line_start + std::string(Exception_Name(Current_Occurrence())));
     }
   }
   Close(file);
@@ -57,7 +51,7 @@ void Read_Values() {
 void Run() {
   Write_Values();
   Read_Values();
-  Put(Indexed("version "));
+  Put("version ");
   Integer_Text_IO::Put(ZORVEL_VERSION_MAJOR, 0);
   Put('.');
   Integer_Text_IO::Put(ZORVEL_VERSION_MINOR, 0);
