@@ -78,10 +78,10 @@ extern Temp_File_Record* Temp_Files;
 void Forget_Temporary_File(const char* name, const file_system::File_Identity& identity);
 
 // Before start-up no file is open and none can be opened: the standard and current files are
-// null until module step 13. A file operation then ends the run at once with one line on
+// null until start-up's Text_IO step. A file operation then ends the run at once with one line on
 // standard error that names the missing start-up and how to start, and exit status 1.
 [[noreturn]] void Report_Missing_Start_Up();
-// Whether start-up has brought the file layer up (module step 12).
+// Whether start-up has brought the file layer up (its File_IO step).
 bool File_IO_Initialized();
 // The refusal of a null file: Status_Error with Message, or Report_Missing_Start_Up before
 // start-up. The checks below run it only on their failure path.
