@@ -1,10 +1,17 @@
 // The unit tests run inside an initialised run-time, as the program's own code does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "tests/support/temporary_files.h"
 #include "zorvel/driver/startup.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Temporary files, the run-time's and the tests', go to a folder of this run's own, removed at
+  // its end: the run-time deletes its own only at the end of a run that the tests never reach.
+  const zorvel::testing::Temp_Folder temporary;
+  setenv("TMPDIR", temporary.Path().c_str(), 1);
   zorvel::Initialize_Platform();
   zorvel::Runtime_Init();
   return RUN_ALL_TESTS();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/raise_test.h"
+#include "tests/support/scoped_setting.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/textio/named_files.h"
@@ -33,19 +34,14 @@ void Counting_Unlock() {
   if (--Record.depth < 0) Record.unlocked_unheld = true;
 }
 
+// The counting hooks in place of the task lock's, for the object's life, on a fresh record.
 class Counted_Task_Lock {
  public:
-  Counted_Task_Lock() : saved_(Soft_Links) {
-    Record = {};
-    Soft_Links.Lock_Task = Counting_Lock;
-    Soft_Links.Unlock_Task = Counting_Unlock;
-  }
-  ~Counted_Task_Lock() { Soft_Links = saved_; }
-  Counted_Task_Lock(const Counted_Task_Lock&) = delete;
-  Counted_Task_Lock& operator=(const Counted_Task_Lock&) = delete;
+  Counted_Task_Lock() { Record = {}; }
 
  private:
-  Hook_Table saved_;
+  testing::Scoped_Setting<void (*)()> lock_{Soft_Links.Lock_Task, Counting_Lock};
+  testing::Scoped_Setting<void (*)()> unlock_{Soft_Links.Unlock_Task, Counting_Unlock};
 };
 
 struct Locking_Case {

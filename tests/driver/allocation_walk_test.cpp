@@ -5,7 +5,6 @@
 // on purpose: new identities and temporary-file entries), the chain of open files, the open
 // descriptors and the propagations in progress as they were. The sanitizer build adds
 // LeakSanitizer.
-#include <dirent.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temporary_files.h"
+#include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/textio/named_files.h"
@@ -30,14 +31,6 @@ namespace zorvel::testing {
 namespace {
 
 constexpr uint32_t Walk_Limit = 200;  // far more allocation points than any operation has
-
-int Open_Descriptors() {
-  DIR* folder = opendir("/proc/self/fd");
-  int count = 0;
-  while (readdir(folder) != nullptr) ++count;
-  closedir(folder);
-  return count;
-}
 
 // What an operation may keep on the heap when it is refused part-way or completes: the
 // identities it registered and the temporary-file entries it listed.
@@ -88,14 +81,9 @@ struct Walk_Case {
 
 class Allocation_Walk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("zorvel_walk_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
-    std::ofstream(Path("existing.txt")) << "line\n";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { std::ofstream(Path("existing.txt")) << "line\n"; }
 
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // One step of the walk: the row's operation with the seam armed after Successes allocations,
   // and what its set-up made given back after it. Returns whether the seam refused an allocation.
@@ -138,7 +126,7 @@ class Allocation_Walk : public ::testing::Test {
     }
   }
 
-  std::filesystem::path folder_;
+  const Temp_Folder folder_;
 };
 
 // An exception raised and handled inside the handler of another leaves the outer one current,
@@ -229,7 +217,7 @@ TEST_F(Allocation_Walk, End_Of_The_Run) {
       for (uint32_t successes = 0; refused && successes < Walk_Limit; ++successes) {
         const std::string what =
             std::string(ending.what) + ", " + mode + ", after " + std::to_string(successes);
-        const Child_Result result = Run_Program({Test_Program("allocation_walk"), folder_.string(),
+        const Child_Result result = Run_Program({Test_Program("allocation_walk"), folder_.Path(),
                                                  ending.what, std::to_string(successes), mode},
                                                 options);
         EXPECT_EQ(result.exit_status, ending.status) << what << result.err;

@@ -7,6 +7,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/raise_test.h"
+#include "tests/support/scoped_setting.h"
 #include "zorvel/core/finalization.h"
 
 namespace zorvel {
@@ -33,8 +34,8 @@ TEST(Entry, FixedAnswersOfTheConfiguration) {
 
 TEST(Entry, ArgumentAndEnvironmentAccess) {
   char* argv[] = {const_cast<char*>("prog"), const_cast<char*>("second"), nullptr};
-  Saved_Argc = 2;
-  Saved_Argv = argv;
+  const testing::Scoped_Setting count(Saved_Argc, 2);
+  const testing::Scoped_Setting arguments(Saved_Argv, argv);
   EXPECT_EQ(Arg_Count(), 2);
   EXPECT_EQ(Len_Arg(1), 6);
   std::string filled(6, '?');

@@ -1,12 +1,11 @@
 // The hex_table example, run as a child process on sample files: its table, its reports of
 // malformed lines and its exit status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temporary_files.h"
 
 namespace zorvel::testing {
 namespace {
@@ -22,26 +21,8 @@ std::string Row(const std::string& decimal, const std::string& hexadecimal) {
          std::string(24 - hexadecimal.size(), ' ') + hexadecimal + "\n";
 }
 
-// A sample file holding Text, removed with the object.
-class Sample {
- public:
-  explicit Sample(const std::string& text) {
-    const char* folder = std::getenv("TMPDIR");
-    path_ = std::string(folder != nullptr ? folder : "/tmp") + "/zorvel_hex_table_XXXXXX";
-    const int descriptor = mkstemp(path_.data());
-    EXPECT_GE(descriptor, 0);
-    EXPECT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(descriptor);
-  }
-  ~Sample() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 Child_Result Hex_Table(const std::string& text) {
-  const Sample sample(text);
+  const Temp_File sample(text);
   return Run_Program({Hex_Table_Path, sample.Path()});
 }
 

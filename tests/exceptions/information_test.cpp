@@ -9,6 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/raise_test.h"
+#include "tests/support/scoped_setting.h"
 
 namespace zorvel {
 namespace {
@@ -135,12 +136,13 @@ TEST(TailoredExceptionInformation, UsesTheTracebackDecoratorWhenSet) {
   EXPECT_EQ(Tailored_Exception_Traceback(x), "Call stack traceback locations:\n0xff 0x1000\n");
   EXPECT_EQ(Basic_Exception_Traceback(Occurrence(Constraint_Error, "")), "");
 
-  Traceback_Decorator_Wrapper = [](const Code_Address* tracebacks, int32_t count) {
-    return "decorated " + std::to_string(count) + " from " + std::to_string(tracebacks[0]) + "\n";
-  };
+  const testing::Scoped_Setting decorator(Traceback_Decorator_Wrapper,
+                                          [](const Code_Address* tracebacks, int32_t count) {
+                                            return "decorated " + std::to_string(count) + " from " +
+                                                   std::to_string(tracebacks[0]) + "\n";
+                                          });
   EXPECT_EQ(Tailored_Exception_Information(x),
             "Exception name: CONSTRAINT_ERROR\ndecorated 2 from 255\n");
-  Traceback_Decorator_Wrapper = nullptr;
 }
 
 }  // namespace

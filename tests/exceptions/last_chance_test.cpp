@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_setting.h"
 #include "zorvel/core/hooks.h"
 #include "zorvel/exceptions/occurrences.h"
 
@@ -16,6 +17,7 @@ namespace {
 using testing::Child_Options;
 using testing::Run_In_Child;
 using testing::Run_Program;
+using testing::Scoped_Setting;
 using testing::Test_Program;
 
 constexpr const char* Range_Report = "\nraised CONSTRAINT_ERROR : quandrel:9 range check failed\n";
@@ -136,14 +138,6 @@ TEST(UnhandledReport, StartUpWithoutAnyHeapReportsStorageError) {
 
 class Notification : public ::testing::Test {
  protected:
-  void TearDown() override {
-    Exception_Trace = Exception_Trace_Kind::RM_Convention;
-    Raise_Hook_Initialized = false;
-    Global_Action = nullptr;
-    Constraint_Error->Raise_Hook = nullptr;
-    Soft_Links.Task_Termination_Handler = Task_Termination_NT;
-  }
-
   // Raises E and handles it with Choice, in this process.
   static void Raise_And_Handle(Exception_Id e, Choice choice) {
     try {
@@ -180,17 +174,17 @@ TEST_F(Notification, NeverTracesTheAbortSignal) {
 
 TEST_F(Notification, CallsTheRaiseHookWhenInitializedThenTheGlobalAction) {
   calls.clear();
-  Constraint_Error->Raise_Hook = [](const Exception_Occurrence& x) {
+  const Scoped_Setting hook(Constraint_Error->Raise_Hook, [](const Exception_Occurrence& x) {
     calls.push_back("hook " + std::string(x.Message()));
-  };
-  Global_Action = [](const Exception_Occurrence& x) {
+  });
+  const Scoped_Setting action(Global_Action, [](const Exception_Occurrence& x) {
     calls.push_back("action " + std::string(Full_Name_Of(x.Id)));
-  };
+  });
   Raise_And_Handle(Constraint_Error, Others);
   EXPECT_EQ(calls, (std::vector<std::string>{"action CONSTRAINT_ERROR"}));
 
   calls.clear();
-  Raise_Hook_Initialized = true;
+  const Scoped_Setting initialized(Raise_Hook_Initialized, true);
   Raise_And_Handle(Constraint_Error, Constraint_Error);
   Raise_And_Handle(Program_Error, Others);  // no hook of its own
   EXPECT_EQ(calls, (std::vector<std::string>{"hook quandrel:9 range check failed",
@@ -199,10 +193,11 @@ TEST_F(Notification, CallsTheRaiseHookWhenInitializedThenTheGlobalAction) {
 
 TEST_F(Notification, OfAnUnhandledExceptionTerminatesTheTaskFirst) {
   calls.clear();
-  Soft_Links.Task_Termination_Handler = [](const Exception_Occurrence& x) {
+  const Scoped_Setting task(Soft_Links.Task_Termination_Handler, [](const Exception_Occurrence& x) {
     calls.push_back("task " + std::string(x.Message()));
-  };
-  Global_Action = [](const Exception_Occurrence&) { calls.push_back("action"); };
+  });
+  const Scoped_Setting action(Global_Action,
+                              [](const Exception_Occurrence&) { calls.push_back("action"); });
   try {
     Raise_Exception_Always(Data_Error, "lost");
   } catch (const Propagation&) {

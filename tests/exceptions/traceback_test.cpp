@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/raise_test.h"
+#include "tests/support/scoped_setting.h"
 #include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/occurrences.h"
 
@@ -17,6 +18,7 @@ using detail::Call_Chain;
 using detail::Code_Address_For_AAA;
 using detail::Code_Address_For_ZZZ;
 using testing::Raised_By;
+using testing::Scoped_Setting;
 
 // Where the last Walk or Raise_Here returns to in its caller.
 Code_Address Return_Address = 0;
@@ -116,15 +118,10 @@ TEST(CodeAddressMarkers, EncloseTheRaiseCodeAndNothingElse) {
   EXPECT_FALSE(In_Raise_Code(Address_Of(&Raise_Here)));
 }
 
-class RaiseTraceback : public ::testing::Test {
- protected:
-  void TearDown() override { Exception_Tracebacks = 0; }
-};
-
-TEST_F(RaiseTraceback, IsRecordedFromTheRaisingFrameWhenSwitchedOn) {
+TEST(RaiseTraceback, IsRecordedFromTheRaisingFrameWhenSwitchedOn) {
   EXPECT_EQ(Raised_By(Raise_Here).Num_Tracebacks, 0);
 
-  Exception_Tracebacks = 1;
+  const Scoped_Setting tracebacks(Exception_Tracebacks, 1);
   const Exception_Occurrence x = Raised_By(Raise_Here);
   ASSERT_GE(x.Num_Tracebacks, 2);
   EXPECT_TRUE(Within(x.Tracebacks[0], Address_Of(&Raise_Here)));
@@ -132,8 +129,8 @@ TEST_F(RaiseTraceback, IsRecordedFromTheRaisingFrameWhenSwitchedOn) {
   for (int32_t j = 0; j < x.Num_Tracebacks; ++j) EXPECT_FALSE(In_Raise_Code(x.Tracebacks[j]));
 }
 
-TEST_F(RaiseTraceback, IsKeptByAReRaise) {
-  Exception_Tracebacks = 1;
+TEST(RaiseTraceback, IsKeptByAReRaise) {
+  const Scoped_Setting tracebacks(Exception_Tracebacks, 1);
   Exception_Occurrence first;
   const Exception_Occurrence again = Raised_By([&] {
     try {

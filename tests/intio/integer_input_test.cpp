@@ -27,15 +27,6 @@ constexpr char Not_Blank[] = "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tigeau:64";
 constexpr char Blank_Field[] = "ADA.IO_EXCEPTIONS.END_ERROR : a-tigeau:452";
 constexpr char Past_End[] = "ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409";
 
-// The value in decimal, or "NAME : message" of what Code raised.
-template <class Code>
-std::string Result_Of(Code code) {
-  std::string value;
-  const Exception_Occurrence x = Raised_By([&] { value = std::to_string(code()); });
-  if (x.Id == Null_Id) return value;
-  return std::string(Full_Name_Of(x.Id)) + " : " + std::string(x.Message());
-}
-
 // What is still unread in File's stream.
 std::string Rest_Of(Text_File file) {
   std::string rest;
@@ -58,7 +49,7 @@ void Expect_Gets(std::initializer_list<Get_Case> cases) {
   for (const Get_Case& c : cases) {
     Text_File file = Pipe_Input(c.input);
     Set_Input(file);
-    EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(c.width); }), c.result)
+    EXPECT_EQ(Outcome_Of([&] { return Integer_Text_IO::Get(c.width); }), c.result)
         << "\"" << c.input << "\" width " << c.width;
     EXPECT_EQ(file->col, c.col) << "\"" << c.input << "\" width " << c.width;
     EXPECT_EQ(Rest_Of(file), c.rest) << "\"" << c.input << "\" width " << c.width;
@@ -146,12 +137,12 @@ TEST_F(Integer_Input, Skipped_Lines_And_Blanks_Are_Counted) {
   EXPECT_EQ(file->col, 5);
   EXPECT_EQ(Integer_Text_IO::Get(file), 7);
   EXPECT_EQ(file->col, 7);
-  EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(file); }), Past_End);
+  EXPECT_EQ(Outcome_Of([&] { return Integer_Text_IO::Get(file); }), Past_End);
 }
 
 TEST_F(Integer_Input, A_Form_Feed_On_A_Disk_File_Ends_A_Page) {
   Temp_File disk("\f3\n");
-  Text_File file = disk.Open(File_Mode::In_File);
+  Text_File file = Open_Text_File(disk, File_Mode::In_File);
   EXPECT_EQ(Integer_Text_IO::Get(file), 3);
   EXPECT_EQ(file->page, 2);
   EXPECT_EQ(file->col, 2);
@@ -180,7 +171,7 @@ TEST_F(Integer_Input, Literals_Across_The_Stream_Buffer) {
   const auto col = static_cast<Count>(contents.size() - contents.rfind('\n'));
   Temp_File disk(contents);
   for (const bool from_disk : {true, false}) {
-    Text_File file = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+    Text_File file = from_disk ? Open_Text_File(disk, File_Mode::In_File) : Pipe_Input(contents);
     for (int k = 0; k < 2000; ++k)
       ASSERT_EQ(Integer_Text_IO::Get(file), literals[k % 9].second) << k << " " << from_disk;
     EXPECT_EQ(Integer_Text_IO::Get(file), 77);
@@ -207,22 +198,26 @@ TEST_F(Integer_Input, A_Literal_Longer_Than_The_Buffer_Is_Consumed_Whole) {
 
 TEST_F(Integer_Input, The_File_Form_Names_Its_Own_Place) {
   Temp_File disk("abc");
-  EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(disk.Open(File_Mode::In_File)); }),
-            "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:69 instantiated at a-inteio:18");
+  EXPECT_EQ(
+      Outcome_Of([&] { return Integer_Text_IO::Get(Open_Text_File(disk, File_Mode::In_File)); }),
+      "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:69 instantiated at a-inteio:18");
 }
 
 TEST_F(Integer_Input, File_Status_And_Read_Errors_Pass_Unchanged) {
   Temp_File disk;
-  Text_File output = disk.Open(File_Mode::Out_File);
+  Text_File output = Open_Text_File(disk, File_Mode::Out_File);
   Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
   for (const int32_t width : {0, 3}) {
-    EXPECT_TRUE(
-        Raises([&] { Integer_Text_IO::Get(nullptr, width); }, Status_Error, "s-fileio:174"));
-    EXPECT_TRUE(Raises([&] { Integer_Text_IO::Get(output, width); }, Mode_Error, "s-fileio:176"));
+    EXPECT_EQ(Outcome_Of([&] { Integer_Text_IO::Get(nullptr, width); }),
+              Raise_Of(Status_Error, "s-fileio:174"));
+    EXPECT_EQ(Outcome_Of([&] { Integer_Text_IO::Get(output, width); }),
+              Raise_Of(Mode_Error, "s-fileio:176"));
   }
   // Skipping blanks reads through the text file's Get, loading through the loaders' own Getc.
-  EXPECT_TRUE(Raises([&] { Integer_Text_IO::Get(folder); }, Device_Error, "a-textio:778"));
-  EXPECT_TRUE(Raises([&] { Integer_Text_IO::Get(folder, 2); }, Device_Error, "a-tigeau:101"));
+  EXPECT_EQ(Outcome_Of([&] { Integer_Text_IO::Get(folder); }),
+            Raise_Of(Device_Error, "a-textio:778"));
+  EXPECT_EQ(Outcome_Of([&] { Integer_Text_IO::Get(folder, 2); }),
+            Raise_Of(Device_Error, "a-tigeau:101"));
 }
 
 // End_Of_File takes the line terminator ahead; a width then refuses to read, while width 0
@@ -232,7 +227,7 @@ TEST_F(Integer_Input, A_Line_Terminator_Read_Ahead) {
     Text_File file = Pipe_Input("\n5\n");
     ASSERT_FALSE(End_Of_File(file));
     ASSERT_TRUE(file->line_end_read_ahead);
-    EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(file, width); }),
+    EXPECT_EQ(Outcome_Of([&] { return Integer_Text_IO::Get(file, width); }),
               width == 0 ? "5" : "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tigeau:369");
   }
 }
@@ -241,8 +236,8 @@ TEST_F(Integer_Input, A_Width_Outside_Field_Is_Refused_Before_Reading) {
   Text_File file = Pipe_Input("5");
   Set_Input(file);
   for (const int32_t width : {-1, 256}) {
-    EXPECT_TRUE(Raises([&] { Integer_Text_IO::Get(width); }, Constraint_Error,
-                       "a-tiinio range check failed"));
+    EXPECT_EQ(Outcome_Of([&] { Integer_Text_IO::Get(width); }),
+              Raise_Of(Constraint_Error, "a-tiinio range check failed"));
   }
   EXPECT_EQ(Rest_Of(file), "5");
 }
@@ -251,9 +246,9 @@ TEST_F(Integer_Input, Instances_Over_Other_Types) {
   Text_File file = Pipe_Input("9999999999 -9223372036854775808 9223372036854775808 40000");
   EXPECT_EQ(Integer_IO<int64_t>::Get(file), 9999999999);
   EXPECT_EQ(Integer_IO<int64_t>::Get(file), INT64_MIN);
-  EXPECT_EQ(Result_Of([&] { return Integer_IO<int64_t>::Get(file); }),
+  EXPECT_EQ(Outcome_Of([&] { return Integer_IO<int64_t>::Get(file); }),
             "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:69 instantiated at a-inteio:18");
-  EXPECT_EQ(Result_Of([&] { return Integer_IO<int16_t>::Get(file); }),
+  EXPECT_EQ(Outcome_Of([&] { return Integer_IO<int16_t>::Get(file); }),
             "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:69 instantiated at a-inteio:18");
   EXPECT_EQ(file->col, 58);
 }
@@ -278,20 +273,20 @@ TEST(Integer_Input_String, Reads_The_Literal_At_The_Start) {
            {"99999999999", "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinau:127", -1},
        }) {
     int32_t last = -1;
-    EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(Indexed(c.from), last); }), c.result)
+    EXPECT_EQ(Outcome_Of([&] { return Integer_Text_IO::Get(Indexed(c.from), last); }), c.result)
         << "\"" << c.from << "\"";
     EXPECT_EQ(last, c.last) << "\"" << c.from << "\"";
     int32_t view_last = -1;  // the C++ string form, indexed from 1 too
-    EXPECT_EQ(Result_Of([&] { return Integer_Text_IO::Get(c.from, view_last); }), c.result)
+    EXPECT_EQ(Outcome_Of([&] { return Integer_Text_IO::Get(c.from, view_last); }), c.result)
         << "\"" << c.from << "\"";
     EXPECT_EQ(view_last, c.last) << "\"" << c.from << "\"";
   }
   int32_t last = 0;
   EXPECT_EQ(Integer_IO<int64_t>::Get(Indexed(" 99999999999", 10), last), 99999999999);
   EXPECT_EQ(last, 21);
-  EXPECT_EQ(Result_Of([&] { return Integer_IO<int64_t>::Get(Indexed("x"), last); }),
+  EXPECT_EQ(Outcome_Of([&] { return Integer_IO<int64_t>::Get(Indexed("x"), last); }),
             "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinau:148");
-  EXPECT_EQ(Result_Of([&] { return Integer_IO<int16_t>::Get(Indexed("40000"), last); }),
+  EXPECT_EQ(Outcome_Of([&] { return Integer_IO<int16_t>::Get(Indexed("40000"), last); }),
             "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:110 instantiated at a-inteio:18");
 }
 

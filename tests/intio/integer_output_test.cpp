@@ -151,7 +151,7 @@ TEST_F(PutToAFile, AnItemIsNeverSplitAcrossLines) {
       Put_Item(file, Indexed(std::string_view(item).substr(0, c.item_length)));
     };
     if (c.expected.empty()) {
-      EXPECT_TRUE(testing::Raises(put, Layout_Error, "a-tigeau:83"));
+      EXPECT_EQ(testing::Outcome_Of(put), testing::Raise_Of(Layout_Error, "a-tigeau:83"));
     } else {
       put();
     }
@@ -161,11 +161,13 @@ TEST_F(PutToAFile, AnItemIsNeverSplitAcrossLines) {
 }
 
 TEST_F(PutToAFile, FileChecksAndOutputErrors) {
-  EXPECT_TRUE(testing::Raises([] { Put_Int(nullptr, 3, 11, 10); }, Status_Error, "s-fileio:187"));
-  EXPECT_TRUE(
-      testing::Raises([] { Put_Int(Standard_Input(), 3, 11, 10); }, Mode_Error, "s-fileio:189"));
+  EXPECT_EQ(testing::Outcome_Of([] { Put_Int(nullptr, 3, 11, 10); }),
+            testing::Raise_Of(Status_Error, "s-fileio:187"));
+  EXPECT_EQ(testing::Outcome_Of([] { Put_Int(Standard_Input(), 3, 11, 10); }),
+            testing::Raise_Of(Mode_Error, "s-fileio:189"));
   Text_File full = testing::Full_Output();
-  EXPECT_TRUE(testing::Raises([&] { Put_Int(full, 3, 11, 10); }, Device_Error, "s-fileio:1083"));
+  EXPECT_EQ(testing::Outcome_Of([&] { Put_Int(full, 3, 11, 10); }),
+            testing::Raise_Of(Device_Error, "s-fileio:1083"));
   EXPECT_EQ(full->col, 1);
 }
 

@@ -27,26 +27,25 @@ struct Outcome {
 template <class Result>
 using Scanner = Result (*)(String_Ref, int64_t&, int32_t);
 
+// testing::Outcome_Of, but a Constraint_Error by its message alone: the tables are mostly those.
 template <class Code>
-std::string Result_Of(Code code) {
-  std::string value;
-  const Exception_Occurrence x = testing::Raised_By([&] { value = std::to_string(code()); });
-  if (x.Id == Null_Id) return value;
-  if (x.Id == Constraint_Error) return std::string(x.Message());
-  return std::string(Full_Name_Of(x.Id)) + " : " + std::string(x.Message());
+std::string Short_Outcome_Of(Code code) {
+  const std::string outcome = testing::Outcome_Of(code);
+  const std::string constraint_error = testing::Raise_Of(Constraint_Error, "");
+  return outcome.starts_with(constraint_error) ? outcome.substr(constraint_error.size()) : outcome;
 }
 
 template <class Result>
 Outcome Scan(Scanner<Result> scanner, std::string_view text, int32_t first = 1) {
   const String_Ref source = Indexed(text, first);
   int64_t cursor = first;
-  std::string result = Result_Of([&] { return scanner(source, cursor, source.Last()); });
+  std::string result = Short_Outcome_Of([&] { return scanner(source, cursor, source.Last()); });
   return {std::move(result), cursor - first + 1};
 }
 
 template <class Result>
 std::string Value(Result (*conversion)(String_Ref), std::string_view text) {
-  return Result_Of([&] { return conversion(Indexed(text)); });
+  return Short_Outcome_Of([&] { return conversion(Indexed(text)); });
 }
 
 struct Scan_Case {
@@ -229,7 +228,7 @@ TEST(Scan_Integer, Reads_Only_From_Cursor_To_Limit) {
   EXPECT_EQ(Scan_Integer(source, cursor, 1), 42);
   EXPECT_EQ(cursor, 2);
   cursor = 0;
-  EXPECT_EQ(Result_Of([&] { return Scan_Integer(source, cursor, 2); }),
+  EXPECT_EQ(Short_Outcome_Of([&] { return Scan_Integer(source, cursor, 2); }),
             "s-valuti:311 explicit raise");
   EXPECT_EQ(cursor, 3);
 }
@@ -302,7 +301,7 @@ TEST(Value_Integer, Whole_String_Is_One_Literal) {
            {"  ", "s-valuti:234 explicit raise"},
        }) {
     EXPECT_EQ(Value(Value_Integer, c.text), c.result) << c.text;
-    EXPECT_EQ(Result_Of([&] { return Value_Integer(c.text); }), c.result) << c.text;
+    EXPECT_EQ(Short_Outcome_Of([&] { return Value_Integer(c.text); }), c.result) << c.text;
   }
   EXPECT_EQ(Value(Value_Unsigned, " 4294967295 "), "4294967295");
   EXPECT_EQ(Value(Value_Long_Long_Unsigned, "2#1#E64"), "s-valllu:262 explicit raise");
@@ -323,7 +322,7 @@ TEST(Normalize_String, Trims_And_Upper_Cases) {
 
   for (std::string blank : {"", "   "}) {
     const String_Buffer buffer(blank.data(), 1, static_cast<int32_t>(blank.size()));
-    EXPECT_EQ(Result_Of([&] { return Normalize_String(buffer).first; }),
+    EXPECT_EQ(Short_Outcome_Of([&] { return Normalize_String(buffer).first; }),
               "s-valuti:59 explicit raise");
   }
 }

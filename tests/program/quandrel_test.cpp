@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temporary_files.h"
 
 namespace zorvel {
 namespace {
@@ -39,30 +39,12 @@ const Outcome Not_A_Literal =
     Reported("ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:89 instantiated at a-inteio:18");
 const Outcome No_Literal = Reported("ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409");
 
-// A regular file holding Text, removed when the test ends.
-class Scratch_File {
- public:
-  explicit Scratch_File(const std::string& text) {
-    char name[] = "/tmp/quandrel_input_XXXXXX";
-    const int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    path_ = name;
-  }
-  ~Scratch_File() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Runs the program with Input on standard input, first through a pipe, then from a regular
 // file, and expects the same bytes and status from both.
 void Expect_Run(const std::string& input, const Outcome& expected) {
   testing::Child_Options through_pipe;
   through_pipe.input = input;
-  const Scratch_File file(input);
+  const testing::Temp_File file(input);
   testing::Child_Options from_file;
   from_file.stdin_path = file.Path();
   for (const auto& [how, options] : {std::pair{"pipe", through_pipe}, {"file", from_file}}) {

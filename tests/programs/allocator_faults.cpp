@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/support/test_programs.h"
 #include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
@@ -167,31 +168,14 @@ void Handled_Fault() {
   std::puts("went on");
 }
 
-struct Named_Case {
-  std::string_view name;
-  void (*run)();
-};
-
-constexpr Named_Case Cases[] = {
+constexpr zorvel::testing::Named_Case Cases[] = {
     {"every_allocation_faults", Every_Allocation_Faults},
     {"fault_holding_the_lock", Fault_Holding_The_Lock},
     {"handled_fault", Handled_Fault},
 };
 
-void Run_Named_Case() {
-  const std::string_view name = Arg_Count() > 1 ? Saved_Argv[1] : "";
-  for (const Named_Case& named : Cases) {
-    if (named.name == name) {
-      void (*volatile run)() = named.run;
-      run();
-      return;
-    }
-  }
-  Set_Exit_Status(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
-  return Process_Entry(argc, argv, envp, Run_Named_Case);
+  return Process_Entry(argc, argv, envp, [] { zorvel::testing::Run_Named_Case(Cases); });
 }

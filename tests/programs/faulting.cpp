@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/support/test_programs.h"
 #include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
@@ -284,12 +285,7 @@ void Show_Standard_Input() {
 
 // ---------------------------------------------------------------------------------------------
 
-struct Named_Case {
-  std::string_view name;
-  void (*run)();
-};
-
-constexpr Named_Case Cases[] = {
+constexpr zorvel::testing::Named_Case Cases[] = {
     {"divide_by_zero", Divide_By_Zero},
     {"divide_minimum_by_minus_one", Divide_Minimum_By_Minus_One},
     {"read_null", Read_Null},
@@ -325,21 +321,8 @@ constexpr Named_Case Cases[] = {
     {"show_standard_input", Show_Standard_Input},
 };
 
-void Run_Named_Case() {
-  const std::string_view name = Arg_Count() > 1 ? Saved_Argv[1] : "";
-  for (const Named_Case& named : Cases) {
-    if (named.name == name) {
-      void (*volatile run)() = named.run;
-      run();
-      return;
-    }
-  }
-  std::fprintf(stderr, "no case %s\n", name.data());
-  Set_Exit_Status(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
-  return Process_Entry(argc, argv, envp, Run_Named_Case);
+  return Process_Entry(argc, argv, envp, [] { zorvel::testing::Run_Named_Case(Cases); });
 }

@@ -3,12 +3,11 @@
 // Arguments: the folder to work in and "create", "open" or "temporary". Run it with a small
 // "ZORVEL_MEMORY_LIMIT". Prints the number of refused opens and whether any left something
 // behind (a chained file, heap memory or an open descriptor); temporary files go to TMPDIR.
-#include <dirent.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/driver/startup.h"
 #include "zorvel/textio/named_files.h"
@@ -17,14 +16,6 @@ namespace {
 
 std::string Folder;
 std::string How;
-
-int Open_Descriptors() {
-  DIR* folder = opendir("/proc/self/fd");
-  int count = 0;
-  while (readdir(folder) != nullptr) ++count;
-  closedir(folder);
-  return count;
-}
 
 void Open_Named(zorvel::Text_File& file) {
   using namespace zorvel;
@@ -51,7 +42,7 @@ void Program() {
   while (file == nullptr && !ballast.empty()) {
     const AFCB* const newest = Open_Files;
     const uint32_t budget = Available_Memory();
-    const int descriptors = Open_Descriptors();
+    const int descriptors = testing::Open_Descriptors();
     try {
       Open_Named(file);
     } catch (const Propagation& raised) {
@@ -59,8 +50,8 @@ void Program() {
       ++refused;
       // A temporary file made before the refusal stays listed, to be deleted at the end.
       const bool budget_kept = Available_Memory() == budget || How == "temporary";
-      left_behind =
-          left_behind || Open_Files != newest || !budget_kept || Open_Descriptors() != descriptors;
+      left_behind = left_behind || Open_Files != newest || !budget_kept ||
+                    testing::Open_Descriptors() != descriptors;
       // Back to the budget before the attempt, and a little more.
       while (!ballast.empty() && Available_Memory() <= budget) {
         Free(ballast.back());

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/temporary_files.h"
+
 namespace zorvel::c_stdio {
 namespace {
 
-// A temporary disk file holding Text, positioned at its start.
-class TemporaryFile : public ::testing::Test {
+// A stream on a temporary disk file holding Text, positioned at its start.
+class Temporary_File : public ::testing::Test {
  protected:
   void Hold(const std::string& text) {
     ASSERT_TRUE(Write_Block(text.data(), text.size(), file_));
@@ -22,10 +24,11 @@ class TemporaryFile : public ::testing::Test {
   }
   void TearDown() override { Close(file_); }
 
-  Stream* file_ = std::tmpfile();
+  const testing::Temp_File disk_;
+  Stream* file_ = std::fopen(disk_.Path().c_str(), "w+");
 };
 
-TEST_F(TemporaryFile, CleanEndOfFileIsNoReadError) {
+TEST_F(Temporary_File, CleanEndOfFileIsNoReadError) {
   Hold("a");
   EXPECT_EQ(Getc(file_), 'a');
   EXPECT_EQ(Getc(file_), End_Of_File);
@@ -33,7 +36,7 @@ TEST_F(TemporaryFile, CleanEndOfFileIsNoReadError) {
   EXPECT_FALSE(Read_Error(file_));
 }
 
-TEST_F(TemporaryFile, PushedBackByteComesFirstAlsoALineFeed) {
+TEST_F(Temporary_File, PushedBackByteComesFirstAlsoALineFeed) {
   Hold("ab");
   EXPECT_EQ(Getc(file_), 'a');
   EXPECT_EQ(Ungetc('\n', file_), '\n');
@@ -41,7 +44,7 @@ TEST_F(TemporaryFile, PushedBackByteComesFirstAlsoALineFeed) {
   EXPECT_EQ(Getc(file_), 'b');
 }
 
-TEST_F(TemporaryFile, BlocksRoundTripAndTellRegularFiles) {
+TEST_F(Temporary_File, BlocksRoundTripAndTellRegularFiles) {
   Hold("0123456789");
   char block[16];
   EXPECT_EQ(Read_Block(block, sizeof block, file_), 10u);

@@ -1,5 +1,5 @@
-// Text files on temporary streams for the tests, standing in for opened named files: a disk
-// file under /tmp, a pipe, /dev/full, and a stream that records each block the C library hands
+// Text files on temporary streams for the tests, standing in for opened named files: a temporary
+// disk file, a pipe, /dev/full, and a stream that records each block the C library hands
 // to the platform.
 #pragma once
 
@@ -7,39 +7,20 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/raise_test.h"
+#include "tests/support/temporary_files.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/textio/text_files.h"
 
 namespace zorvel::testing {
-
-// Passes when Body raises Id with Message.
-template <class Body>
-::testing::AssertionResult Raises(Body body, Exception_Id id, std::string_view message) {
-  const Exception_Occurrence x = Raised_By(body);
-  if (x.Id == id && x.Message() == message) return ::testing::AssertionSuccess();
-  if (x.Id == Null_Id) return ::testing::AssertionFailure() << "raised nothing";
-  return ::testing::AssertionFailure() << "raised " << Full_Name_Of(x.Id) << " : " << x.Message();
-}
-
-// A row of a table of operations that must raise: what the row does, and what it raises.
-struct Raise_Case {
-  const char* name;
-  std::function<void()> operation;
-  Exception_Id id;
-  const char* message;
-};
 
 // A copy of Text and its NUL from the run-time's heap, as an opened file stores its strings.
 inline String_Buffer Stored(std::string_view text) {
@@ -67,44 +48,14 @@ inline Text_File Open_Text_File(std::FILE* stream, File_Mode mode, std::string_v
   return file;
 }
 
-// A disk file under the temporary folder, removed with the object.
-class Temp_File {
- public:
-  explicit Temp_File(std::string_view contents = "") {
-    const char* folder = std::getenv("TMPDIR");
-    path_ = std::string(folder != nullptr ? folder : "/tmp") + "/zorvel_textio_XXXXXX";
-    const int descriptor = mkstemp(path_.data());
-    EXPECT_GE(descriptor, 0);
-    EXPECT_EQ(write(descriptor, contents.data(), contents.size()),
-              static_cast<ssize_t>(contents.size()));
-    close(descriptor);
-  }
-  ~Temp_File() { unlink(path_.c_str()); }
-  Temp_File(const Temp_File&) = delete;
-  Temp_File& operator=(const Temp_File&) = delete;
-
-  // A text file on a fresh stream of this file: read from the start, written from empty, or
-  // appended to.
-  Text_File Open(File_Mode mode) const {
-    const char* fopen_mode = mode == File_Mode::In_File       ? "r"
-                             : mode == File_Mode::Append_File ? "a"
-                                                              : "w";
-    return Open_Text_File(std::fopen(path_.c_str(), fopen_mode), mode, path_);
-  }
-
-  // What the platform holds (written bytes still in a stream buffer are not there yet).
-  std::string Contents() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// A text file on a fresh stream of Disk: read from the start, written from empty, or appended
+// to.
+inline Text_File Open_Text_File(const Temp_File& disk, File_Mode mode) {
+  const char* fopen_mode = mode == File_Mode::In_File       ? "r"
+                           : mode == File_Mode::Append_File ? "a"
+                                                            : "w";
+  return Open_Text_File(std::fopen(disk.Path().c_str(), fopen_mode), mode, disk.Path());
+}
 
 // An input text file on the read end of a pipe that holds Contents and is then closed.
 inline Text_File Pipe_Input(std::string_view contents) {

@@ -47,7 +47,7 @@ TEST_F(Immediate_Input, Ctrl_D_Ends_The_File_And_The_Terminal_Comes_Back_As_It_W
   Pseudo_Terminal tty;
   Text_File file = Terminal_Input(tty);
   std::thread typist = tty.Typist("\x04");
-  EXPECT_TRUE(Raises([&] { Get_Immediate(file); }, End_Error, "a-textio:518"));
+  EXPECT_EQ(Outcome_Of([&] { Get_Immediate(file); }), Raise_Of(End_Error, "a-textio:518"));
   typist.join();
   EXPECT_TRUE(tty.Unchanged());
   // Only the key said so: the terminal itself has not ended, and the next key comes.
@@ -183,7 +183,8 @@ TEST_F(Immediate_Input, Other_Files_Give_Their_Bytes_In_Order_And_Hand_Out_A_Lin
   };
   for (const Case& c : cases) {
     Temp_File disk(c.bytes);
-    EXPECT_EQ(Run_Script(disk.Open(File_Mode::In_File), c.script), c.on_disk) << c.script;
+    EXPECT_EQ(Run_Script(Open_Text_File(disk, File_Mode::In_File), c.script), c.on_disk)
+        << c.script;
     EXPECT_EQ(Run_Script(Pipe_Input(c.bytes), c.script), c.on_pipe) << c.script;
   }
 }
@@ -210,7 +211,7 @@ TEST_F(Immediate_Input, Checks_And_Read_Errors_Raise_With_Each_Forms_Message) {
       {polling, folder, Device_Error, "a-textio:567"},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(Raises([&] { c.operation(c.file); }, c.id, c.message)) << c.message;
+    EXPECT_EQ(Outcome_Of([&] { c.operation(c.file); }), Raise_Of(c.id, c.message)) << c.message;
 }
 
 TEST_F(Immediate_Input, Forms_Without_A_File_Use_Current_Input) {
@@ -221,7 +222,7 @@ TEST_F(Immediate_Input, Forms_Without_A_File_Use_Current_Input) {
   Get_Immediate(item, available);
   EXPECT_TRUE(available);
   EXPECT_EQ(item, 'y');
-  EXPECT_TRUE(Raises([] { Get_Immediate(); }, End_Error, "a-textio:518"));
+  EXPECT_EQ(Outcome_Of([] { Get_Immediate(); }), Raise_Of(End_Error, "a-textio:518"));
 }
 
 }  // namespace

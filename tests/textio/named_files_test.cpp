@@ -28,28 +28,11 @@ namespace {
 // Each test works in a scratch folder of its own, removed afterwards with what it holds.
 class Named_Files : public Text_File_Test {
  protected:
-  void SetUp() override {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp");
-    pattern += "/zorvel-named-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = std::filesystem::canonical(pattern).string();
-  }
-  void TearDown() override {
-    Text_File_Test::TearDown();
-    std::filesystem::remove_all(folder_);
-  }
-
-  std::string Path(const std::string& leaf) const { return folder_ + "/" + leaf; }
+  std::string Path(const std::string& leaf) const { return scratch_.Path(leaf); }
   void Write_File(const std::string& leaf, const std::string& contents) const {
     std::ofstream(Path(leaf), std::ios::binary) << contents;
   }
-  std::string Read_File(const std::string& leaf) const {
-    std::ifstream in(Path(leaf), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read_File(const std::string& leaf) const { return Contents_Of(Path(leaf)); }
   bool Exists(const std::string& leaf) const { return std::filesystem::exists(Path(leaf)); }
   // A named pipe that its own read-write descriptor keeps from blocking an open.
   void Make_Fifo(const std::string& leaf) {
@@ -61,7 +44,7 @@ class Named_Files : public Text_File_Test {
     if (fifo_keeper_ >= 0) close(fifo_keeper_);
   }
 
-  std::string folder_;
+  const Temp_Folder scratch_;
   int fifo_keeper_ = -1;
 };
 
@@ -133,14 +116,13 @@ TEST_F(Named_Files, Failed_Opens_Raise_And_Leave_Nothing_Open) {
     const AFCB* const newest = Open_Files;
     const uint32_t budget = Available_Memory();
     Text_File file = nullptr;
-    EXPECT_TRUE(Raises(
-        [&] {
-          if (c.create)
-            Create(file, c.mode, Indexed(c.name), Indexed(c.form));
-          else
-            Open(file, c.mode, Indexed(c.name), Indexed(c.form));
-        },
-        c.id, c.message))
+    EXPECT_EQ(Outcome_Of([&] {
+                if (c.create)
+                  Create(file, c.mode, Indexed(c.name), Indexed(c.form));
+                else
+                  Open(file, c.mode, Indexed(c.name), Indexed(c.form));
+              }),
+              Raise_Of(c.id, c.message))
         << c.what;
     EXPECT_EQ(file, nullptr) << c.what;
     EXPECT_EQ(Open_Files, newest) << c.what;
@@ -151,18 +133,19 @@ TEST_F(Named_Files, Failed_Opens_Raise_And_Leave_Nothing_Open) {
   EXPECT_FALSE(Exists("missing.txt"));
 
   Text_File before = held;
-  EXPECT_TRUE(
-      Raises([&] { Open(held, In, Indexed(Path("exists.txt"))); }, Status_Error, "s-fileio:738"));
+  EXPECT_EQ(Outcome_Of([&] { Open(held, In, Indexed(Path("exists.txt"))); }),
+            Raise_Of(Status_Error, "s-fileio:738"));
   EXPECT_EQ(held, before);
 }
 
 TEST_F(Named_Files, A_File_Without_Read_Permission_Is_Refused) {
   Write_File("secret.txt", "secret\n");
   ASSERT_EQ(chmod(Path("secret.txt").c_str(), 0200), 0);
-  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(scratch_.Path().c_str(), 0755), 0);
   const std::string outcome = Outcome_In_Child([&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
-    if (access(folder_.c_str(), X_OK) != 0) std::_Exit(4);  // the scratch folder is out of reach
+    if (access(scratch_.Path().c_str(), X_OK) != 0)
+      std::_Exit(4);  // the scratch folder is out of reach
     Text_File file = nullptr;
     Open(file, Text_Mode::In_File, Indexed(Path("secret.txt")));
   });
@@ -179,7 +162,7 @@ TEST_F(Named_Files, Opened_Files_Carry_Their_Full_Path_And_Lower_Case_Form) {
   } cases[] = {
       {Path("a.txt"), Path("a.txt")},
       {Path("sub/../b.txt"), Path("b.txt")},
-      {folder_ + "/./sub//c.txt", Path("sub/c.txt")},
+      {scratch_.Path() + "/./sub//c.txt", Path("sub/c.txt")},
       {Path("link/d.txt"), Path("sub/d.txt")},  // the folder resolved, the last component kept
   };
   for (const auto& c : cases) {
@@ -209,16 +192,17 @@ TEST_F(Named_Files, Cpp_Strings_Name_And_Form_The_File) {
   EXPECT_EQ(Form(file), "");
   EXPECT_EQ(Get_Line(file), "one");
   Close(file);
-  EXPECT_TRUE(Raises([&] { Open(file, Text_Mode::In_File, ""); }, Name_Error, "s-fileio:792"));
-  EXPECT_TRUE(Raises([&] { Open(file, Text_Mode::In_File, Path("a.txt"), "shared=maybe"); },
-                     Use_Error, "s-fileio:772"));
+  EXPECT_EQ(Outcome_Of([&] { Open(file, Text_Mode::In_File, ""); }),
+            Raise_Of(Name_Error, "s-fileio:792"));
+  EXPECT_EQ(Outcome_Of([&] { Open(file, Text_Mode::In_File, Path("a.txt"), "shared=maybe"); }),
+            Raise_Of(Use_Error, "s-fileio:772"));
   EXPECT_EQ(file, nullptr);
 }
 
 TEST_F(Named_Files, Relative_Names_Need_The_Current_Folder) {
   std::filesystem::create_directory(Path("gone"));
   const Child_Result result = Run_In_Child([&] {
-    if (chdir(folder_.c_str()) != 0) std::_Exit(3);
+    if (chdir(scratch_.Path().c_str()) != 0) std::_Exit(3);
     Text_File file = nullptr;
     Create(file, Text_Mode::Out_File, Indexed("relative.txt"));
     std::printf("%s\n", Name(file).c_str());
@@ -366,20 +350,24 @@ TEST_F(Named_Files, Reset_Refusals) {
   Set_Output(current);
   Text_File closed = nullptr;
 
-  EXPECT_TRUE(Raises([&] { Reset(shared); }, Use_Error, "s-fileio:1035"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(shared); }), Raise_Of(Use_Error, "s-fileio:1035"));
   EXPECT_EQ(Col(shared), 1);  // the line was ended first
-  EXPECT_TRUE(Raises([&] { Reset(pipe, Text_Mode::In_File); }, Use_Error, "s-fileio:1035"));
-  EXPECT_TRUE(Raises([&] { Reset(current, Text_Mode::In_File); }, Mode_Error, "a-textio:1296"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(pipe, Text_Mode::In_File); }),
+            Raise_Of(Use_Error, "s-fileio:1035"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(current, Text_Mode::In_File); }),
+            Raise_Of(Mode_Error, "a-textio:1296"));
   EXPECT_EQ(Col(current), 3);  // nothing written
   // Nor can the current input become an output file, and so current in input and output roles.
   Text_File reading = nullptr;
   Open(reading, Text_Mode::In_File, Indexed(Path("f.txt")), Indexed("shared=no"));
   Set_Input(reading);
-  EXPECT_TRUE(Raises([&] { Reset(reading, Text_Mode::Out_File); }, Mode_Error, "a-textio:1296"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(reading, Text_Mode::Out_File); }),
+            Raise_Of(Mode_Error, "a-textio:1296"));
   EXPECT_EQ(Mode(reading), Text_Mode::In_File);
-  EXPECT_TRUE(Raises([&] { Reset(closed); }, Status_Error, "s-fileio:163"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(closed); }), Raise_Of(Status_Error, "s-fileio:163"));
   Close(current);  // Current_Output is null now, and not taken for the closed file
-  EXPECT_TRUE(Raises([&] { Reset(closed, Text_Mode::In_File); }, Status_Error, "s-fileio:163"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(closed, Text_Mode::In_File); }),
+            Raise_Of(Status_Error, "s-fileio:163"));
   for (Text_File file : {shared, pipe}) EXPECT_TRUE(Chained(file));
 
   // The file gone from its folder: it cannot be opened again to read, so it is closed.
@@ -387,7 +375,8 @@ TEST_F(Named_Files, Reset_Refusals) {
   Create(vanished, Text_Mode::Out_File, Indexed(Path("vanished.txt")));
   const AFCB* const record = vanished;
   std::filesystem::remove(Path("vanished.txt"));
-  EXPECT_TRUE(Raises([&] { Reset(vanished, Text_Mode::In_File); }, Use_Error, "s-fileio:1058"));
+  EXPECT_EQ(Outcome_Of([&] { Reset(vanished, Text_Mode::In_File); }),
+            Raise_Of(Use_Error, "s-fileio:1058"));
   EXPECT_EQ(vanished, nullptr);
   EXPECT_FALSE(Chained(record));
 }
@@ -449,24 +438,24 @@ TEST_F(Named_Files, Delete) {
   Make_Fifo("fifo");
   Text_File pipe = nullptr;
   Open(pipe, Text_Mode::In_File, Indexed(Path("fifo")));
-  EXPECT_TRUE(Raises([&] { Delete(pipe); }, Use_Error, "s-fileio:292"));
+  EXPECT_EQ(Outcome_Of([&] { Delete(pipe); }), Raise_Of(Use_Error, "s-fileio:292"));
   EXPECT_TRUE(Chained(pipe));
   EXPECT_TRUE(Exists("fifo"));
 
   // A standard file's name names no file of its own, even when one is called so.
   Text_File out = Standard_Output();
-  EXPECT_TRUE(Raises([&] { Delete(out); }, Use_Error, "s-fileio:292"));
+  EXPECT_EQ(Outcome_Of([&] { Delete(out); }), Raise_Of(Use_Error, "s-fileio:292"));
   EXPECT_TRUE(Chained(Standard_Output()));
 
   // Gone before Delete: the file is closed all the same, then the deletion fails.
   Create(file, Text_Mode::Out_File, Indexed(Path("g.txt")));
   record = file;
   std::filesystem::remove(Path("g.txt"));
-  EXPECT_TRUE(Raises([&] { Delete(file); }, Use_Error, "s-fileio:306"));
+  EXPECT_EQ(Outcome_Of([&] { Delete(file); }), Raise_Of(Use_Error, "s-fileio:306"));
   EXPECT_EQ(file, nullptr);
   EXPECT_FALSE(Chained(record));
 
-  EXPECT_TRUE(Raises([&] { Delete(file); }, Status_Error, "s-fileio:163"));
+  EXPECT_EQ(Outcome_Of([&] { Delete(file); }), Raise_Of(Status_Error, "s-fileio:163"));
 }
 
 TEST_F(Named_Files, Records_And_Strings_Go_Back_To_The_Heap_At_Close) {
@@ -539,7 +528,7 @@ class Named_Files_End_Of_Run : public Named_Files {
     Child_Options options = Temporary_Folder(Path("tmp"));
     options.timeout_seconds = 20;
     const Child_Result result =
-        Run_Program({Test_Program("named_files_end_of_run"), folder_, variant}, options);
+        Run_Program({Test_Program("named_files_end_of_run"), scratch_.Path(), variant}, options);
     EXPECT_FALSE(result.timed_out) << variant;
     return result;
   }
@@ -582,7 +571,9 @@ TEST_F(Named_Files_End_Of_Run, Deletes_Only_The_Temporary_Files_It_Made) {
   std::getline(out, after_delete);
   std::getline(out, replaced);
   std::getline(out, closed);
-  const auto leaf = [&](const std::string& name) { return name.substr(folder_.size() + 1); };
+  const auto leaf = [&](const std::string& name) {
+    return name.substr(scratch_.Path().size() + 1);
+  };
   EXPECT_EQ(Read_File(leaf(after_delete)), "made again after Delete\n") << result.out;
   EXPECT_EQ(Read_File(leaf(replaced)), "made by another\n") << result.out;
   EXPECT_TRUE(Exists(leaf(replaced) + ".moved")) << result.out;
@@ -596,7 +587,7 @@ TEST_F(Named_Files, Opens_Refused_By_The_Heap_Leave_Nothing_Behind) {
   options.env.push_back("ZORVEL_MEMORY_LIMIT=64");
   for (const char* how : {"create", "open", "temporary"}) {
     const Child_Result result =
-        Run_Program({Test_Program("named_files_heap_limit"), folder_, how}, options);
+        Run_Program({Test_Program("named_files_heap_limit"), scratch_.Path(), how}, options);
     EXPECT_EQ(result.exit_status, 0) << how << result.err;
     EXPECT_TRUE(result.out.starts_with("opened, ")) << how << ": " << result.out;
     EXPECT_EQ(result.out.find(" 0 refused"), result.out.npos) << how << ": " << result.out;

@@ -81,7 +81,8 @@ TEST_F(Text_Files, Checks_And_Queries_Raise_With_Their_Messages) {
        Status_Error, "s-fileio:163"},
       {"Terminate_Line", [&] { Terminate_Line(closed); }, Status_Error, "s-fileio:163"},
   };
-  for (const Case& c : cases) EXPECT_TRUE(Raises(c.operation, c.id, c.message)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Outcome_Of(c.operation), Raise_Of(c.id, c.message)) << c.name;
   EXPECT_FALSE(Is_Open(closed));
   EXPECT_EQ(Current_Output(), Standard_Output());
   EXPECT_EQ(Current_Input(), Standard_Input());
@@ -89,16 +90,16 @@ TEST_F(Text_Files, Checks_And_Queries_Raise_With_Their_Messages) {
 
 TEST_F(Text_Files, Close_Unchains_And_Empties_The_Variable) {
   Temp_File first_disk, second_disk, third_disk;
-  Text_File first = first_disk.Open(File_Mode::Out_File);
-  Text_File second = second_disk.Open(File_Mode::Out_File);
-  Text_File third = third_disk.Open(File_Mode::Out_File);
+  Text_File first = Open_Text_File(first_disk, File_Mode::Out_File);
+  Text_File second = Open_Text_File(second_disk, File_Mode::Out_File);
+  Text_File third = Open_Text_File(third_disk, File_Mode::Out_File);
   EXPECT_EQ(Open_Files, third);
   Close(second);
   EXPECT_EQ(second, nullptr);
   EXPECT_FALSE(Is_Open(second));
   EXPECT_EQ(third->next, first);
   EXPECT_EQ(first->prev, third);
-  EXPECT_TRUE(Raises([&] { Close(second); }, Status_Error, "s-fileio:163"));
+  EXPECT_EQ(Outcome_Of([&] { Close(second); }), Raise_Of(Status_Error, "s-fileio:163"));
   Close(third);
   EXPECT_EQ(Open_Files, first);
   EXPECT_EQ(first->prev, nullptr);
@@ -131,7 +132,7 @@ TEST_F(Text_Files, Closing_Ends_A_Partly_Written_Last_Line) {
   };
   for (const Case& c : cases) {
     Temp_File disk("old\n");
-    Text_File file = disk.Open(c.mode);
+    Text_File file = Open_Text_File(disk, c.mode);
     c.writes(file);
     Close(file);
     EXPECT_EQ(disk.Contents(), c.contents) << c.name;
@@ -147,7 +148,7 @@ TEST_F(Text_Files, Closing_Clears_The_Current_File_That_Refers_To_It) {
   Close(copy);
   EXPECT_EQ(Current_Output(), nullptr);
   EXPECT_EQ(Current_Error(), nullptr);  // every role lets go of the file
-  EXPECT_TRUE(Raises([] { Put('a'); }, Status_Error, "s-fileio:187"));
+  EXPECT_EQ(Outcome_Of([] { Put('a'); }), Raise_Of(Status_Error, "s-fileio:187"));
   EXPECT_EQ(Current_Input(), Standard_Input());
 }
 
@@ -179,14 +180,14 @@ TEST(Text_Files_Roles, A_Closed_File_Is_Current_In_None_Of_Its_Roles) {
       Temp_File disk, later_disk;
       // clang 14 cannot capture a structured binding, only initialise a capture from one.
       const Child_Result result = Run_In_Child([&, &end = end] {
-        Text_File file = disk.Open(r.mode);
+        Text_File file = Open_Text_File(disk, r.mode);
         if (r.input) Set_Input(file);
         Set_Output(file);
         Set_Error(file);
         Put(Indexed("out "));
         Put(Current_Error(), Indexed("err"));
         end(file);
-        Text_File later = later_disk.Open(File_Mode::Out_File);
+        Text_File later = Open_Text_File(later_disk, File_Mode::Out_File);
         Put(later, Indexed("own"));
         std::string seen = Outcome_Of([] { Put('x'); }) + "\n";
         seen += Outcome_Of([] { Put(Current_Error(), 'x'); }) + "\n";
@@ -225,7 +226,7 @@ TEST(Text_Files_Roles, A_Standard_File_Closed_Early_Stays_Usable) {
 TEST_F(Text_Files, A_Failing_Line_End_Leaves_The_File_Open_And_Chained) {
   Text_File file = Full_Output();
   file->col = 3;
-  EXPECT_TRUE(Raises([&] { Close(file); }, Device_Error, "a-textio:1194"));
+  EXPECT_EQ(Outcome_Of([&] { Close(file); }), Raise_Of(Device_Error, "a-textio:1194"));
   EXPECT_NE(file, nullptr);
   EXPECT_EQ(Open_Files, file);
 }
@@ -234,7 +235,7 @@ TEST_F(Text_Files, A_Failing_Platform_Close_Still_Releases_The_File) {
   Write_Recorder recorder(-1);
   Text_File file = recorder.Open();
   Put_Line(file, Indexed("a"));
-  EXPECT_TRUE(Raises([&] { Close(file); }, Device_Error, "s-fileio:272"));
+  EXPECT_EQ(Outcome_Of([&] { Close(file); }), Raise_Of(Device_Error, "s-fileio:272"));
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(Open_Files, Standard_Error());
 }
@@ -273,27 +274,30 @@ TEST_F(Text_Files, Buffering_Modes_Decide_When_Bytes_Reach_The_Platform) {
 TEST_F(Text_Files, Flush_Reports_A_Failing_Platform_Flush) {
   Text_File file = Open_Text_File(std::fopen("/dev/full", "w"), File_Mode::Out_File, "/dev/full");
   Put(file, Indexed("buffered"));
-  EXPECT_TRUE(Raises([&] { Flush(file); }, Device_Error, "s-fileio:394"));
+  EXPECT_EQ(Outcome_Of([&] { Flush(file); }), Raise_Of(Device_Error, "s-fileio:394"));
 }
 
 TEST_F(Text_Files, Block_Reads_And_Writes) {
   Temp_File disk("abcde");
-  Text_File file = disk.Open(File_Mode::In_File);
+  Text_File file = Open_Text_File(disk, File_Mode::In_File);
   char buffer[8];
   Read_Buf(file, buffer, 3);
   EXPECT_EQ(std::string(buffer, 3), "abc");
-  EXPECT_TRUE(Raises([&] { Read_Buf(file, buffer, 3); }, Data_Error, "s-fileio:986"));
-  EXPECT_TRUE(Raises([&] { Read_Buf(file, buffer, 3); }, End_Error, "s-fileio:983"));
+  EXPECT_EQ(Outcome_Of([&] { Read_Buf(file, buffer, 3); }), Raise_Of(Data_Error, "s-fileio:986"));
+  EXPECT_EQ(Outcome_Of([&] { Read_Buf(file, buffer, 3); }), Raise_Of(End_Error, "s-fileio:983"));
   std::size_t count = 1;
   Read_Buf(file, buffer, 3, count);
   EXPECT_EQ(count, 0u);
 
   Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
-  EXPECT_TRUE(Raises([&] { Read_Buf(folder, buffer, 3); }, Device_Error, "s-fileio:980"));
-  EXPECT_TRUE(Raises([&] { Read_Buf(folder, buffer, 3, count); }, Device_Error, "s-fileio:1001"));
+  EXPECT_EQ(Outcome_Of([&] { Read_Buf(folder, buffer, 3); }),
+            Raise_Of(Device_Error, "s-fileio:980"));
+  EXPECT_EQ(Outcome_Of([&] { Read_Buf(folder, buffer, 3, count); }),
+            Raise_Of(Device_Error, "s-fileio:1001"));
 
   Text_File full = Full_Output();
-  EXPECT_TRUE(Raises([&] { Write_Buf(full, "abc", 3); }, Device_Error, "s-fileio:1083"));
+  EXPECT_EQ(Outcome_Of([&] { Write_Buf(full, "abc", 3); }),
+            Raise_Of(Device_Error, "s-fileio:1083"));
   Write_Buf(full, "", 0);  // nothing to write is no failure
 }
 

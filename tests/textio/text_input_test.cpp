@@ -133,7 +133,7 @@ struct Script_Case {
 void Check_Scripts(std::initializer_list<Script_Case> cases) {
   for (const Script_Case& c : cases) {
     Temp_File disk(c.bytes);
-    EXPECT_EQ(Run_Script(disk.Open(File_Mode::In_File), c.script), c.on_disk)
+    EXPECT_EQ(Run_Script(Open_Text_File(disk, File_Mode::In_File), c.script), c.on_disk)
         << Shown(c.bytes) << " " << c.script << " on disk";
     EXPECT_EQ(Run_Script(Pipe_Input(c.bytes), c.script), c.on_pipe)
         << Shown(c.bytes) << " " << c.script << " on a pipe";
@@ -249,7 +249,7 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   const std::string longer_line(3000, 'y');
   const std::string exact(500, 'e');
   Temp_File disk("\n" + long_line + "\n" + exact + "\n" + longer_line + "\nlast");
-  Text_File file = disk.Open(File_Mode::In_File);
+  Text_File file = Open_Text_File(disk, File_Mode::In_File);
   EXPECT_EQ(Get_Line(file), "");
   EXPECT_EQ(Get_Line(file), long_line);
   EXPECT_EQ(Get_Line(file), exact);
@@ -257,7 +257,7 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   EXPECT_EQ(file->line, 5);
   EXPECT_EQ(file->col, 1);
   EXPECT_EQ(Get_Line(file), "last");
-  EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631"));
+  EXPECT_EQ(Outcome_Of([&] { Get_Line(file); }), Raise_Of(End_Error, "a-textio:631"));
 }
 
 // Get_Line takes what the stream holds in its buffer a block at a time: lines that straddle
@@ -271,7 +271,7 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
   }
   Temp_File disk(contents);
   for (const bool from_disk : {true, false}) {
-    Text_File file = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+    Text_File file = from_disk ? Open_Text_File(disk, File_Mode::In_File) : Pipe_Input(contents);
     for (const std::string& line : lines) {
       std::string pieces;
       char item[7];
@@ -284,7 +284,7 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
     }
     EXPECT_EQ(file->line, 26) << from_disk;
     EXPECT_TRUE(End_Of_File(file)) << from_disk;
-    Text_File again = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+    Text_File again = from_disk ? Open_Text_File(disk, File_Mode::In_File) : Pipe_Input(contents);
     for (const std::string& line : lines) EXPECT_EQ(Get_Line(again), line) << from_disk;
     EXPECT_EQ(again->line, 26) << from_disk;
   }
@@ -307,12 +307,13 @@ TEST_F(Text_Input, Get_Line_Function_Returns_A_Last_Line_Of_Any_Length) {
         const std::string what = std::to_string(length) +
                                  (terminated ? " with LF" : " without LF") +
                                  (from_disk ? " on disk" : " from a pipe");
-        Text_File file = from_disk ? disk.Open(File_Mode::In_File) : Pipe_Input(contents);
+        Text_File file =
+            from_disk ? Open_Text_File(disk, File_Mode::In_File) : Pipe_Input(contents);
         std::string got;
         EXPECT_EQ(Outcome_Of([&] { got = Get_Line(file); }), "nothing raised") << what;
         EXPECT_EQ(got, line) << what;
         EXPECT_EQ(Counters_Of(file), "@1.2.1") << what;
-        EXPECT_TRUE(Raises([&] { Get_Line(file); }, End_Error, "a-textio:631")) << what;
+        EXPECT_EQ(Outcome_Of([&] { Get_Line(file); }), Raise_Of(End_Error, "a-textio:631")) << what;
         EXPECT_EQ(Counters_Of(file), "@1.2.1") << what;
       }
     }
@@ -345,13 +346,18 @@ TEST_F(Text_Input, Checks_Come_First_With_Their_Messages) {
   };
   for (const auto& entry : operations) {
     const Operation& operation = entry.second;
-    EXPECT_TRUE(Raises([&] { operation(closed); }, Status_Error, "s-fileio:174")) << entry.first;
-    EXPECT_TRUE(Raises([&] { operation(output); }, Mode_Error, "s-fileio:176")) << entry.first;
+    EXPECT_EQ(Outcome_Of([&] { operation(closed); }), Raise_Of(Status_Error, "s-fileio:174"))
+        << entry.first;
+    EXPECT_EQ(Outcome_Of([&] { operation(output); }), Raise_Of(Mode_Error, "s-fileio:176"))
+        << entry.first;
   }
-  EXPECT_TRUE(
-      Raises([&] { Skip_Line(closed, 0); }, Constraint_Error, "a-textio:1572 explicit raise"));
+  EXPECT_EQ(Outcome_Of([&] { Skip_Line(closed, 0); }),
+            Raise_Of(Constraint_Error, "a-textio:1572 explicit raise"));
   Stream_Element bytes[1];
-  EXPECT_TRUE(Raises([&] { output->Read({bytes, 1, 1}); }, Mode_Error, "a-textio:1215"));
+  EXPECT_EQ(Outcome_Of([&] {
+              output->Read({bytes, 1, 1});
+            }),
+            Raise_Of(Mode_Error, "a-textio:1215"));
 }
 
 TEST_F(Text_Input, Read_Errors_Are_Device_Errors) {
@@ -377,14 +383,14 @@ TEST_F(Text_Input, Read_Errors_Are_Device_Errors) {
   for (const auto& entry : cases) {
     const Operation& operation = std::get<1>(entry);
     Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
-    EXPECT_TRUE(Raises([&] { operation(folder); }, Device_Error, std::get<2>(entry)))
+    EXPECT_EQ(Outcome_Of([&] { operation(folder); }), Raise_Of(Device_Error, std::get<2>(entry)))
         << std::get<0>(entry);
   }
 }
 
 TEST_F(Text_Input, Stream_Read_Hands_Out_The_Terminators_Read_Ahead_First) {
   Temp_File disk("a\n\fbc");
-  Text_File file = disk.Open(File_Mode::In_File);
+  Text_File file = Open_Text_File(disk, File_Mode::In_File);
   Stream_Element bytes[8] = {};
   EXPECT_EQ(Get(file), 'a');
   EXPECT_FALSE(End_Of_File(file));          // LF and FF read ahead

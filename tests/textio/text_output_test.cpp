@@ -279,7 +279,8 @@ TEST_F(Text_Output, Checks_Come_First_With_Their_Messages) {
       {"Page closed", [&] { Page(closed); }, Status_Error, "s-fileio:163"},
       {"Write input", [&] { input->Write(Stream_Element_Ref{}); }, Mode_Error, "a-textio:1835"},
   };
-  for (const Case& c : cases) EXPECT_TRUE(Raises(c.operation, c.id, c.message)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Outcome_Of(c.operation), Raise_Of(c.id, c.message)) << c.name;
   EXPECT_TRUE(recorder.Blocks().empty());
   EXPECT_EQ(Col(input), input->col);
   EXPECT_EQ(Line_Length(bounded), 10);
@@ -313,7 +314,7 @@ TEST_F(Text_Output, Write_Failures_Count_Nothing_That_Was_Not_Written) {
   };
   Set_Output(file);
   for (const Case& c : cases) {
-    EXPECT_TRUE(Raises(c.operation, Device_Error, c.message)) << c.name;
+    EXPECT_EQ(Outcome_Of(c.operation), Raise_Of(Device_Error, c.message)) << c.name;
     EXPECT_EQ(Counters_Of(file), before) << c.name;
   }
 }
@@ -322,8 +323,8 @@ TEST_F(Text_Output, Put_Line_Counts_The_Head_It_Wrote_When_The_Tail_Fails) {
   Write_Recorder recorder;
   recorder.Refuse_Writes_After(1);
   Text_File file = recorder.Open();
-  EXPECT_TRUE(Raises([&] { Put_Line(file, Indexed(std::string(600, 'x'))); }, Device_Error,
-                     "s-fileio:1083"));
+  EXPECT_EQ(Outcome_Of([&] { Put_Line(file, Indexed(std::string(600, 'x'))); }),
+            Raise_Of(Device_Error, "s-fileio:1083"));
   EXPECT_EQ(recorder.Data(), std::vector<std::string>{std::string(88, 'x')});
   EXPECT_EQ(Counters_Of(file), (Counters{89, 1, 1}));
 }
@@ -413,8 +414,8 @@ TEST_F(Text_Output, Cpp_Strings_Write_What_Their_Indexed_Forms_Write) {
     EXPECT_EQ(by_view.Text(), by_index.Text()) << line_length;
     EXPECT_EQ(Counters_Of(one), Counters_Of(two)) << line_length;
   }
-  EXPECT_TRUE(Raises([] { Put_Line(Text_File{}, "a"); }, Status_Error, "s-fileio:187"));
-  EXPECT_TRUE(Raises([] { Put(Standard_Input(), ""); }, Mode_Error, "s-fileio:189"));
+  EXPECT_EQ(Outcome_Of([] { Put_Line(Text_File{}, "a"); }), Raise_Of(Status_Error, "s-fileio:187"));
+  EXPECT_EQ(Outcome_Of([] { Put(Standard_Input(), ""); }), Raise_Of(Mode_Error, "s-fileio:189"));
 }
 
 }  // namespace
