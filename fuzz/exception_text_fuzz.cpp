@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/information.h"
 #include "zorvel/exceptions/occurrences.h"
 
@@ -45,11 +44,6 @@ bool Same(const Exception_Occurrence& left, const Exception_Occurrence& right) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zorvel::Runtime_Init();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "fuzz/text_file_runs.h"
-#include "zorvel/driver/startup.h"
 #include "zorvel/intio/integer_text_io.h"
 
 namespace {
@@ -51,11 +50,6 @@ void Read_Integers(std::string_view contents, Field width, Text_File file, Trace
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zorvel::Runtime_Init();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

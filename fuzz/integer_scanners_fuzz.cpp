@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_scanners.h"
 
@@ -134,11 +133,6 @@ void Fuzz_Normalize(const uint8_t* data, std::size_t size, int32_t first) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zorvel::Runtime_Init();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fuzz/text_file_runs.h"
-#include "zorvel/driver/startup.h"
 #include "zorvel/intio/integer_text_io.h"
 #include "zorvel/textio/text_input.h"
 #include "zorvel/textio/text_output.h"
@@ -86,11 +85,6 @@ void Run(Operation operation, int32_t argument, Text_File file, Trace& trace) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zorvel::Runtime_Init();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
