@@ -32,7 +32,7 @@ std::string Budget_After(uint32_t limit_bytes, std::size_t requested) {
   return std::to_string(limit_bytes - usable) + "\n";
 }
 
-TEST(Heap, BudgetFromTheEnvironment) {
+TEST(Heap, Budget_From_The_Environment) {
   const std::string exceeded = "STORAGE_ERROR : heap memory limit exceeded\n";
   // 100 kilobytes and the 4096-byte reserve: 106496 bytes.
   EXPECT_EQ(Probe("100", {"102400"}), exceeded);
@@ -50,20 +50,20 @@ TEST(Heap, BudgetFromTheEnvironment) {
   EXPECT_EQ(Probe("100", {"4294967000"}), exceeded);
 }
 
-TEST(Heap, WithoutALimit) {
+TEST(Heap, Without_A_Limit) {
   EXPECT_EQ(Probe(nullptr, {"0"}), Budget_After(UINT32_MAX, 0));
   EXPECT_EQ(Probe(nullptr, {"4294967295"}), "STORAGE_ERROR : object too large\n");
   EXPECT_EQ(Probe(nullptr, {"4294963200"}), "STORAGE_ERROR : heap memory limit exceeded\n");
 }
 
-TEST(Heap, AllocAndFreeGiveBackExactly) {
+TEST(Heap, Alloc_And_Free_Give_Back_Exactly) {
   const std::string lines = Probe("100", {"1000", "free", "0", "free"});
   const std::string after_first_read = std::to_string(106496) + "\n";
   EXPECT_EQ(lines, Budget_After(106496, 1000) + after_first_read + Budget_After(106496, 0) +
                        after_first_read);
 }
 
-TEST(Heap, InProcessAccounting) {
+TEST(Heap, In_Process_Accounting) {
   const uint32_t budget = Available_Memory();
   void* block = Alloc(0);
   ASSERT_NE(block, nullptr);

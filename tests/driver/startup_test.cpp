@@ -13,7 +13,7 @@
 namespace zorvel {
 namespace {
 
-TEST(Entry, ReturnsTheExitStatusAndWritesNothing) {
+TEST(Entry, Returns_The_Exit_Status_And_Writes_Nothing) {
   const auto empty = testing::Run_Program({testing::Test_Program("entry_probe"), "empty"});
   EXPECT_EQ(empty.exit_status, 0);
   EXPECT_EQ(empty.out, "");
@@ -22,7 +22,7 @@ TEST(Entry, ReturnsTheExitStatusAndWritesNothing) {
   EXPECT_EQ(status.exit_status, 7);
 }
 
-TEST(Entry, FixedAnswersOfTheConfiguration) {
+TEST(Entry, Fixed_Answers_Of_The_Configuration) {
   for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
     EXPECT_EQ(detail::Get_Interrupt_State(n), 'n');
     EXPECT_EQ(detail::Get_Specific_Dispatching(n), ' ');
@@ -32,7 +32,7 @@ TEST(Entry, FixedAnswersOfTheConfiguration) {
   EXPECT_EQ(detail::Config.Wc_Encoding, 'b');
 }
 
-TEST(Entry, ArgumentAndEnvironmentAccess) {
+TEST(Entry, Argument_And_Environment_Access) {
   char* argv[] = {const_cast<char*>("prog"), const_cast<char*>("second"), nullptr};
   const testing::Scoped_Setting count(Saved_Argc, 2);
   const testing::Scoped_Setting arguments(Saved_Argv, argv);
@@ -72,7 +72,7 @@ struct Logged : Finalizable {
   std::string message;
 };
 
-TEST(Finalization, NewestFirst) {
+TEST(Finalization, Newest_First) {
   std::vector<std::string> log;
   Logged first("first", log), second("second", log), third("third", log);
   Final_List list;
@@ -83,7 +83,7 @@ TEST(Finalization, NewestFirst) {
   EXPECT_EQ(log, (std::vector<std::string>{"third", "second", "first"}));
 }
 
-TEST(Finalization, ARaiseFinalisesTheRestThenRaisesProgramError) {
+TEST(Finalization, A_Raise_Finalises_The_Rest_Then_Raises_Program_Error) {
   struct Row {
     std::string message;
     std::string expected;
@@ -106,7 +106,7 @@ TEST(Finalization, ARaiseFinalisesTheRestThenRaisesProgramError) {
   }
 }
 
-TEST(Finalization, RuntimeFinalRunsOnce) {
+TEST(Finalization, Runtime_Final_Runs_Once) {
   const auto child = testing::Run_In_Child([] {
     std::vector<std::string> log;
     static Logged raising("raising", log, Data_Error, "boom");

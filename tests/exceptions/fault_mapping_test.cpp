@@ -30,7 +30,7 @@ std::string Report(const Unhandled_Fault& fault) {
 
 class Fault_Report : public ::testing::TestWithParam<Unhandled_Fault> {};
 
-TEST_P(Fault_Report, EndsTheRunWithStatusOne) {
+TEST_P(Fault_Report, Ends_The_Run_With_Status_One) {
   const Child_Result result = Run_Program({Test_Program("faulting"), GetParam().name});
   EXPECT_EQ(result.err, Report(GetParam()));
   EXPECT_EQ(result.out, "");
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Kinds that the hardware here never produces, raised by hand with their si_code.
 INSTANTIATE_TEST_SUITE_P(
-    ByHand, Fault_Report,
+    By_Hand, Fault_Report,
     ::testing::Values(
         Unhandled_Fault{"send_integer_overflow", "CONSTRAINT_ERROR", "EXCEPTION_INT_OVERFLOW"},
         Unhandled_Fault{"send_subscript_out_of_range", "CONSTRAINT_ERROR",
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Faults that propagation meets where the compiler assumed nothing could throw: they end in
 // std::terminate or pass the frame, and either way in the report.
 INSTANTIATE_TEST_SUITE_P(
-    WhereNothingThrows, Fault_Report,
+    Where_Nothing_Throws, Fault_Report,
     ::testing::Values(Unhandled_Fault{"fault_in_string_function", "PROGRAM_ERROR",
                                       "EXCEPTION_ACCESS_VIOLATION"},
                       Unhandled_Fault{"fault_in_noexcept_function", "PROGRAM_ERROR",
@@ -108,7 +108,7 @@ constexpr bool Sanitized = false;
 
 // Without descriptors to spare the probe pipe cannot be made: the page rule then finds nothing
 // readable, but a stack overflow is still one.
-TEST(Fault_Report_Without_Probe_Pipe, StackOverflowIsStillStorageError) {
+TEST(Fault_Report_Without_Probe_Pipe, Stack_Overflow_Is_Still_Storage_Error) {
   if (Sanitized) GTEST_SKIP() << "the sanitizers probe memory through a pipe of their own too";
   testing::Child_Options options;
   options.env = {"FAULTING_DESCRIPTOR_LIMIT=3"};  // the three standard ones
@@ -123,7 +123,7 @@ TEST(Fault_Report_Without_Probe_Pipe, StackOverflowIsStillStorageError) {
 // or waits for the allocator's lock, which the faulting code holds. Either ends at once, or
 // within the watchdog's second, in the report of the first fault and status 1, where it used
 // to loop or hang.
-TEST(Fault_Raise_That_Cannot_Finish, EndsInTheReport) {
+TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
   testing::Child_Options options;
   options.timeout_seconds = 10;
   for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
@@ -135,14 +135,14 @@ TEST(Fault_Raise_That_Cannot_Finish, EndsInTheReport) {
 }
 
 // The watchdog that bounds a fault's raise stops when a handler takes the exception.
-TEST(Fault_Raise_That_Cannot_Finish, AHandledFaultLetsTheProgramRunOnPastTheBound) {
+TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Past_The_Bound) {
   const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});
   EXPECT_EQ(result.out, "went on\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
 }
 
-TEST(Fault_Recovery, CaughtFaultsLetTheProgramGoOn) {
+TEST(Fault_Recovery, Caught_Faults_Let_The_Program_Go_On) {
   const Child_Result result = Run_Program({Test_Program("faulting"), "recover"});
   EXPECT_EQ(result.out,
             "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
@@ -159,7 +159,7 @@ TEST(Fault_Recovery, CaughtFaultsLetTheProgramGoOn) {
 }
 
 // The handler's own descriptors must not take the place of a closed standard one.
-TEST(Fault_Handler_Installation, LeavesAClosedStandardInputClosed) {
+TEST(Fault_Handler_Installation, Leaves_A_Closed_Standard_Input_Closed) {
   testing::Child_Options options;
   options.close_stdin = true;
   const Child_Result result =

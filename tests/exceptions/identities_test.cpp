@@ -19,7 +19,7 @@ std::vector<std::string> Registered_Names() {
 
 // Registrations made by other tests stay for the life of the process, so the start-up state is
 // rebuilt in a child.
-TEST(Registry, StartUpOrderAndCount) {
+TEST(Registry, Start_Up_Order_And_Count) {
   const auto result = testing::Run_In_Child([] {
     Exception_Table_Init();
     IO_Exceptions_Init();
@@ -52,7 +52,7 @@ TEST(Registry, StartUpOrderAndCount) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
 }
 
-TEST(Registry, IdentityRecords) {
+TEST(Registry, Identity_Records) {
   struct Row {
     Exception_Id id;
     int32_t name_length;
@@ -72,7 +72,7 @@ TEST(Registry, IdentityRecords) {
   EXPECT_EQ(Hash(""), 1);
 }
 
-TEST(Registry, LookupIsByExactName) {
+TEST(Registry, Lookup_Is_By_Exact_Name) {
   EXPECT_EQ(Internal_Exception("ADA.IO_EXCEPTIONS.DATA_ERROR", false), Data_Error);
   EXPECT_EQ(Internal_Exception("CONSTRAINT_ERROR", false), Constraint_Error);
   EXPECT_EQ(Internal_Exception("NUMERIC_ERROR", false), Numeric_Error);
@@ -108,7 +108,7 @@ TEST(Registry, Equal_Compares_Whole_Texts) {
     EXPECT_EQ(Equal(row.left, row.right), row.equal) << row.left << "|" << row.right;
 }
 
-TEST(Registry, NamesOfAnyLength) {
+TEST(Registry, Names_Of_Any_Length) {
   const std::string long_name(100000, 'Q');
   const Exception_Id id = Internal_Exception(long_name, true);
   EXPECT_EQ(Full_Name_Of(id), long_name);

@@ -30,7 +30,7 @@ Exception_Occurrence Occurrence(Exception_Id id, std::string_view message, int32
 
 constexpr std::string_view Range_Message = "quandrel:9 range check failed";
 
-TEST(ExceptionInformation, HasOneLineForEachItemPresent) {
+TEST(Exception_Information, Has_One_Line_For_Each_Item_Present) {
   struct Case {
     Exception_Occurrence x;
     std::string text;
@@ -56,7 +56,7 @@ TEST(ExceptionInformation, HasOneLineForEachItemPresent) {
   }
 }
 
-TEST(ExceptionInformation, RefusesANullIdentity) {
+TEST(Exception_Information, Refuses_A_Null_Identity) {
   EXPECT_EQ(Outcome_Of([] { Exception_Information(Null_Occurrence); }),
             "CONSTRAINT_ERROR : a-except:671 explicit raise");
   EXPECT_EQ(Outcome_Of([] { Append_Info_Exception_Name(Null_Id, String_Buffer(), 0); }),
@@ -66,7 +66,7 @@ TEST(ExceptionInformation, RefusesANullIdentity) {
   EXPECT_EQ(EO_To_String(Null_Occurrence), "");
 }
 
-TEST(ExceptionInformation, IsReadBackByStringToEO) {
+TEST(Exception_Information, Is_Read_Back_By_String_To_EO) {
   const Exception_Occurrence x =
       Occurrence(Data_Error, Range_Message, 2147483647, {1, 0xabcdef, UINTPTR_MAX});
   const Exception_Occurrence y = String_To_EO(EO_To_String(x));
@@ -77,7 +77,7 @@ TEST(ExceptionInformation, IsReadBackByStringToEO) {
   EXPECT_EQ(y.Tracebacks[2], UINTPTR_MAX);
 }
 
-TEST(MaximumLengths, BoundTheText) {
+TEST(Maximum_Lengths, Bound_The_Text) {
   const Exception_Occurrence none = Occurrence(Constraint_Error, Range_Message);
   EXPECT_EQ(Basic_Exception_Tback_Maxlength(none), 33);
   EXPECT_EQ(Basic_Exception_Info_Maxlength(none), 92);
@@ -97,7 +97,7 @@ TEST(MaximumLengths, BoundTheText) {
   EXPECT_TRUE(text.ends_with(" 0xffffffffffffffff\n"));
 }
 
-TEST(AppendInfo, DropsSilentlyWhatDoesNotFit) {
+TEST(Append_Info, Drops_Silently_What_Does_Not_Fit) {
   char storage[10];
   const String_Buffer info(storage, 1, 10);
   EXPECT_EQ(Append_Info_String(BEI_Name_Header, info, 0), 10);
@@ -106,7 +106,7 @@ TEST(AppendInfo, DropsSilentlyWhatDoesNotFit) {
   EXPECT_EQ(std::string_view(storage, 10), "Exception ");
 }
 
-TEST(AppendInfo, WritesIntoABufferWithAnyBounds) {
+TEST(Append_Info, Writes_Into_A_Buffer_With_Any_Bounds) {
   char storage[12] = {};
   const String_Buffer info(storage, -5, 6);
   int32_t ptr = Append_Info_Nat(2147483647, info, -6);
@@ -117,7 +117,7 @@ TEST(AppendInfo, WritesIntoABufferWithAnyBounds) {
   EXPECT_EQ(std::string_view(storage, 12), "2147483640x1");
 }
 
-TEST(AppendInfo, WithAnEmptyBufferWritesToStandardError) {
+TEST(Append_Info, With_An_Empty_Buffer_Writes_To_Standard_Error) {
   const auto result = testing::Run_In_Child([] {
     const Exception_Occurrence x = Occurrence(Data_Error, "bad\r\ninput", 42, {255});
     int32_t ptr = Append_Info_E_Info(x, String_Buffer(), 7);
@@ -130,7 +130,7 @@ TEST(AppendInfo, WithAnEmptyBufferWritesToStandardError) {
   EXPECT_EQ(result.out, "7");
 }
 
-TEST(TailoredExceptionInformation, UsesTheTracebackDecoratorWhenSet) {
+TEST(Tailored_Exception_Information, Uses_The_Traceback_Decorator_When_Set) {
   const Exception_Occurrence x = Occurrence(Constraint_Error, "", 0, {255, 4096});
   EXPECT_EQ(Tailored_Exception_Information(x), Exception_Information(x));
   EXPECT_EQ(Tailored_Exception_Traceback(x), "Call stack traceback locations:\n0xff 0x1000\n");

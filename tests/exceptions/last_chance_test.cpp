@@ -35,9 +35,9 @@ void PrintTo(const Report_Case& c, std::ostream* os) {
   *os << c.scenario;
 }
 
-class ReportBytes : public ::testing::TestWithParam<Report_Case> {};
+class Report_Bytes : public ::testing::TestWithParam<Report_Case> {};
 
-TEST_P(ReportBytes, WritesExactlyItsBytesToStandardError) {
+TEST_P(Report_Bytes, Writes_Exactly_Its_Bytes_To_Standard_Error) {
   const Report_Case& c = GetParam();
   Child_Options options;
   if (c.memory_limit != nullptr)
@@ -51,7 +51,7 @@ TEST_P(ReportBytes, WritesExactlyItsBytesToStandardError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, ReportBytes,
+    Forms, Report_Bytes,
     ::testing::Values(
         Report_Case{"returns", "", 0}, Report_Case{"range_check", Range_Report},
         Report_Case{"malformed_integer", Data_Report},
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "0xff 0x1000\n"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
-INSTANTIATE_TEST_SUITE_P(Finalization, ReportBytes,
+INSTANTIATE_TEST_SUITE_P(Finalization, Report_Bytes,
                          ::testing::Values(Report_Case{"finalized_before_report",
                                                        std::string("[finalized]") + Range_Report},
                                            Report_Case{"final_raises_after_main",
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Finalization, ReportBytes,
                          [](const auto& info) { return std::string(info.param.scenario); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminate, ReportBytes,
+    Terminate, Report_Bytes,
     ::testing::Values(
         Report_Case{"noexcept_escape", Range_Report},
         Report_Case{"destructor_escape", "\nraised ADA.IO_EXCEPTIONS.USE_ERROR : destroyed\n"},
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.scenario); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Heap_Budget, ReportBytes,
+    Heap_Budget, Report_Bytes,
     ::testing::Values(Report_Case{"raise_on_exhausted_heap",
                                   "\nraised STORAGE_ERROR : heap memory limit exceeded\n", 1, "64"},
                       Report_Case{"heap_refuses_copy",
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   1, "64"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
-TEST(UnhandledReport, TraceOfUnhandledRaiseComesBeforeTheReport) {
+TEST(Unhandled_Report, Trace_Of_Unhandled_Raise_Comes_Before_The_Report) {
   const auto result = Run_Program({Test_Program("unhandled"), "trace_unhandled"});
   EXPECT_EQ(result.err,
             "\nUnhandled Exception raised\n"
@@ -113,7 +113,7 @@ TEST(UnhandledReport, TraceOfUnhandledRaiseComesBeforeTheReport) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST(UnhandledReport, ShowsACapturedTraceback) {
+TEST(Unhandled_Report, Shows_A_Captured_Traceback) {
   const auto result = Run_Program({Test_Program("unhandled"), "captured_traceback"});
   EXPECT_TRUE(
       std::regex_match(result.err, std::regex("\nExecution terminated by unhandled exception\n"
@@ -125,7 +125,7 @@ TEST(UnhandledReport, ShowsACapturedTraceback) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST(UnhandledReport, StartUpWithoutAnyHeapReportsStorageError) {
+TEST(Unhandled_Report, Start_Up_Without_Any_Heap_Reports_Storage_Error) {
   Child_Options options;
   options.env.push_back("ZORVEL_MEMORY_LIMIT=abc");
   const auto result = Run_Program({testing::Quandrel_Program()}, options);
@@ -159,7 +159,7 @@ class Notification : public ::testing::Test {
   static inline std::vector<std::string> calls;
 };
 
-TEST_F(Notification, TracesAHandledRaiseOnlyForEveryRaise) {
+TEST_F(Notification, Traces_A_Handled_Raise_Only_For_Every_Raise) {
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::RM_Convention, Constraint_Error), "");
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::Unhandled_Raise, Constraint_Error), "");
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::Every_Raise, Constraint_Error),
@@ -168,11 +168,11 @@ TEST_F(Notification, TracesAHandledRaiseOnlyForEveryRaise) {
             "Message: quandrel:9 range check failed\n");
 }
 
-TEST_F(Notification, NeverTracesTheAbortSignal) {
+TEST_F(Notification, Never_Traces_The_Abort_Signal) {
   EXPECT_EQ(Trace_Of_Handled(Exception_Trace_Kind::Every_Raise, Abort_Signal), "");
 }
 
-TEST_F(Notification, CallsTheRaiseHookWhenInitializedThenTheGlobalAction) {
+TEST_F(Notification, Calls_The_Raise_Hook_When_Initialized_Then_The_Global_Action) {
   calls.clear();
   const Scoped_Setting hook(Constraint_Error->Raise_Hook, [](const Exception_Occurrence& x) {
     calls.push_back("hook " + std::string(x.Message()));
@@ -191,7 +191,7 @@ TEST_F(Notification, CallsTheRaiseHookWhenInitializedThenTheGlobalAction) {
                                              "action CONSTRAINT_ERROR", "action PROGRAM_ERROR"}));
 }
 
-TEST_F(Notification, OfAnUnhandledExceptionTerminatesTheTaskFirst) {
+TEST_F(Notification, Of_An_Unhandled_Exception_Terminates_The_Task_First) {
   calls.clear();
   const Scoped_Setting task(Soft_Links.Task_Termination_Handler, [](const Exception_Occurrence& x) {
     calls.push_back("task " + std::string(x.Message()));

@@ -23,7 +23,7 @@ std::string Location_Message(const std::string& file, int32_t line, const char* 
   return std::string(message.data(), static_cast<std::size_t>(length));
 }
 
-TEST(LocationMessage, CutToTwoHundredCharacters) {
+TEST(Location_Message, Cut_To_Two_Hundred_Characters) {
   const std::string f195(195, 'f'), f199(199, 'f'), f200(200, 'f'), f250(250, 'f');
   struct Row {
     std::string file;
@@ -53,7 +53,7 @@ TEST(LocationMessage, CutToTwoHundredCharacters) {
         << row.file.size() << " characters, line " << row.line;
 }
 
-TEST(Raise, CheckFailureAndMessageStrings) {
+TEST(Raise, Check_Failure_And_Message_Strings) {
   EXPECT_EQ(
       Outcome_Of([] { Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "quandrel", 9); }),
       "CONSTRAINT_ERROR : quandrel:9 range check failed");
@@ -126,7 +126,7 @@ TEST(Raise, Check_Codes_Name_Their_Exception_And_Words) {
   }
 }
 
-TEST(Raise, MessageTakenFromTheCurrentOccurrence) {
+TEST(Raise, Message_Taken_From_The_Current_Occurrence) {
   const Exception_Occurrence x = Raised_By([] {
     try {
       Raise_Exception_Always(Name_Error, "first");
@@ -150,7 +150,7 @@ TEST(Raise, MessageTakenFromTheCurrentOccurrence) {
   EXPECT_EQ(y.Message(), "cdef");
 }
 
-TEST(Handlers, ChoicesFollowTheMatchingRules) {
+TEST(Handlers, Choices_Follow_The_Matching_Rules) {
   auto caught_by = [](Exception_Id raised, std::initializer_list<Choice> choices) {
     try {
       try {
@@ -174,7 +174,7 @@ TEST(Handlers, ChoicesFollowTheMatchingRules) {
   EXPECT_TRUE(caught_by(Abort_Signal, {All_Others}));
 }
 
-TEST(Nesting, HandlerKeepsItsOccurrenceAcrossAnInnerRaise) {
+TEST(Nesting, Handler_Keeps_Its_Occurrence_Across_An_Inner_Raise) {
   const uint32_t budget = Available_Memory();
   std::string message_after_inner;
   const Exception_Occurrence reraised = Raised_By([&] {
@@ -201,7 +201,7 @@ TEST(Nesting, HandlerKeepsItsOccurrenceAcrossAnInnerRaise) {
 // The inner raise's state refused by the heap: its Storage_Error is handled inside A's handler,
 // after which A is current again and is what Reraise propagates. The budget is swept with a
 // block held beside it, across the window in which A's state fits and the inner one does not.
-TEST(Nesting, HandlerKeepsItsOccurrenceWhenTheHeapRefusesAnInnerRaise) {
+TEST(Nesting, Handler_Keeps_Its_Occurrence_When_The_Heap_Refuses_An_Inner_Raise) {
   std::vector<std::string> steps = {testing::Test_Program("heap_probe")};
   for (int held = 99800; held <= 102400; held += 16) {
     steps.push_back(std::to_string(held));
@@ -238,7 +238,7 @@ TEST(Nesting, HandlerKeepsItsOccurrenceWhenTheHeapRefusesAnInnerRaise) {
   EXPECT_GT(both_refused, 0);
 }
 
-TEST(Nesting, ExceptionLeavingAHandlerReplacesItsOccurrence) {
+TEST(Nesting, Exception_Leaving_A_Handler_Replaces_Its_Occurrence) {
   const uint32_t budget = Available_Memory();
   try {
     Raise_Exception_Always(Status_Error, "outermost");
@@ -261,7 +261,7 @@ TEST(Nesting, ExceptionLeavingAHandlerReplacesItsOccurrence) {
   EXPECT_EQ(Available_Memory(), budget);
 }
 
-TEST(Nesting, ReraiseOccurrenceKeepsASavedOccurrence) {
+TEST(Nesting, Reraise_Occurrence_Keeps_A_Saved_Occurrence) {
   Exception_Occurrence saved;
   try {
     Raise_Exception_Always(Device_Error, "a-textio:1194");
@@ -276,7 +276,7 @@ TEST(Nesting, ReraiseOccurrenceKeepsASavedOccurrence) {
             "ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:1194");
 }
 
-TEST(Handlers, StdExceptionHandlersSeeTheNameAndMessageOfTheRaise) {
+TEST(Handlers, Std_Exception_Handlers_See_The_Name_And_Message_Of_The_Raise) {
   const uint32_t budget = Available_Memory();
   const std::string long_message(Max_Message_Length, 'm');
   struct Case {
@@ -323,7 +323,7 @@ TEST(Handlers, StdExceptionHandlersSeeTheNameAndMessageOfTheRaise) {
   EXPECT_EQ(Available_Memory(), budget) << "every propagation state is given back";
 }
 
-TEST(Occurrences, SaveCopiesThePublicPart) {
+TEST(Occurrences, Save_Copies_The_Public_Part) {
   Exception_Occurrence source;
   source.Id = End_Error;
   source.Msg_Length = 3;
@@ -383,7 +383,7 @@ TEST(Occurrences, Transfer_Copies_As_A_Fresh_Raise_Would) {
   EXPECT_EQ(target.Private_Data, nullptr);
 }
 
-TEST(Queries, NamesMessagesAndTheirRefusals) {
+TEST(Queries, Names_Messages_And_Their_Refusals) {
   const Exception_Occurrence data = Raised_By([] { Raise_Exception_Always(Data_Error, "m"); });
   EXPECT_EQ(Exception_Identity(data), Data_Error);
   EXPECT_EQ(Exception_Name(data), "ADA.IO_EXCEPTIONS.DATA_ERROR");
@@ -408,7 +408,7 @@ TEST(Queries, NamesMessagesAndTheirRefusals) {
             "CONSTRAINT_ERROR : a-except:684 explicit raise");
 }
 
-TEST(Conversions, IdentitiesToAndFromText) {
+TEST(Conversions, Identities_To_And_From_Text) {
   EXPECT_EQ(EId_To_String(Null_Id), "");
   EXPECT_EQ(EId_To_String(Tag_Error), "ADA.TAGS.TAG_ERROR");
   EXPECT_EQ(String_To_EId(""), Null_Id);
@@ -417,7 +417,7 @@ TEST(Conversions, IdentitiesToAndFromText) {
   EXPECT_EQ(EId_To_String(made), "MY_PACKAGE.MY_ERROR");
 }
 
-TEST(Conversions, OccurrenceFromText) {
+TEST(Conversions, Occurrence_From_Text) {
   EXPECT_EQ(String_To_EO("").Id, Null_Id);
 
   const Exception_Occurrence x = String_To_EO(
@@ -456,7 +456,7 @@ TEST(Conversions, OccurrenceFromText) {
             200);
 }
 
-TEST(Conversions, MalformedOccurrenceTextIsRefused) {
+TEST(Conversions, Malformed_Occurrence_Text_Is_Refused) {
   std::string fifty_one = "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x1";
   for (int i = 0; i < 50; ++i) fifty_one += " 0x1";
   const std::vector<std::string> texts = {

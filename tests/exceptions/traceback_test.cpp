@@ -71,7 +71,7 @@ bool Within(Code_Address entry, Code_Address start) {
   return entry > start && entry - start < 4096;
 }
 
-TEST(CallChain, SkipsFramesFromItsCallerOutward) {
+TEST(Call_Chain, Skips_Frames_From_Its_Caller_Outward) {
   const std::vector<Code_Address> from_walk = Walk(Max_Tracebacks, 0, 0, 1);
   ASSERT_GE(from_walk.size(), 2u);
   EXPECT_TRUE(Within(from_walk[0], Address_Of(&Walk)));
@@ -83,13 +83,13 @@ TEST(CallChain, SkipsFramesFromItsCallerOutward) {
   EXPECT_EQ(from_here.size(), from_walk.size() - 1);
 }
 
-TEST(CallChain, StoresAtMostMaxLenEntries) {
+TEST(Call_Chain, Stores_At_Most_Max_Len_Entries) {
   EXPECT_EQ(Walk(1, 0, 0, 1).size(), 1u);
   EXPECT_EQ(Walk(0, 0, 0, 1).size(), 0u);
   EXPECT_EQ(Deep_Walk(Max_Tracebacks + 10).size(), static_cast<std::size_t>(Max_Tracebacks));
 }
 
-TEST(CallChain, LeavesOutReturnAddressesInTheExcludedRange) {
+TEST(Call_Chain, Leaves_Out_Return_Addresses_In_The_Excluded_Range) {
   const std::vector<Code_Address> all = Walk_Via_Helper(0);
   ASSERT_GE(all.size(), 3u);
   const Code_Address in_helper = Return_Address;
@@ -101,14 +101,14 @@ TEST(CallChain, LeavesOutReturnAddressesInTheExcludedRange) {
   EXPECT_NE(rest[1], all[1]);
 }
 
-TEST(CCallChain, StartsInItsCaller) {
+TEST(C_Call_Chain, Starts_In_Its_Caller) {
   const std::vector<Code_Address> entries = C_Walk();
   ASSERT_GE(entries.size(), 2u);
   EXPECT_TRUE(Within(entries[0], Address_Of(&C_Walk)));
   EXPECT_EQ(entries[1], Return_Address - 2);
 }
 
-TEST(CodeAddressMarkers, EncloseTheRaiseCodeAndNothingElse) {
+TEST(Code_Address_Markers, Enclose_The_Raise_Code_And_Nothing_Else) {
   EXPECT_LT(Code_Address_For_AAA(), Code_Address_For_ZZZ());
   EXPECT_TRUE(In_Raise_Code(Address_Of(&Raise_Exception_Always)));
   EXPECT_TRUE(In_Raise_Code(Address_Of(&Raise_Check_Failure)));
@@ -118,7 +118,7 @@ TEST(CodeAddressMarkers, EncloseTheRaiseCodeAndNothingElse) {
   EXPECT_FALSE(In_Raise_Code(Address_Of(&Raise_Here)));
 }
 
-TEST(RaiseTraceback, IsRecordedFromTheRaisingFrameWhenSwitchedOn) {
+TEST(Raise_Traceback, Is_Recorded_From_The_Raising_Frame_When_Switched_On) {
   EXPECT_EQ(Raised_By(Raise_Here).Num_Tracebacks, 0);
 
   const Scoped_Setting tracebacks(Exception_Tracebacks, 1);
@@ -129,7 +129,7 @@ TEST(RaiseTraceback, IsRecordedFromTheRaisingFrameWhenSwitchedOn) {
   for (int32_t j = 0; j < x.Num_Tracebacks; ++j) EXPECT_FALSE(In_Raise_Code(x.Tracebacks[j]));
 }
 
-TEST(RaiseTraceback, IsKeptByAReRaise) {
+TEST(Raise_Traceback, Is_Kept_By_A_Reraise) {
   const Scoped_Setting tracebacks(Exception_Tracebacks, 1);
   Exception_Occurrence first;
   const Exception_Occurrence again = Raised_By([&] {

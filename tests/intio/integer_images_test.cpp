@@ -53,7 +53,7 @@ struct Image_Case {
   std::string expected;
 };
 
-TEST(IntegerImages, DecimalInAField) {
+TEST(Integer_Images, Decimal_In_A_Field) {
   const Image_Case cases[] = {
       {Width_Integer(3, 11), "          3"},
       {Width_Integer(-5, 11), "         -5"},
@@ -86,7 +86,7 @@ TEST(IntegerImages, DecimalInAField) {
   for (const Image_Case& c : cases) EXPECT_EQ(Image_Of(c.write), c.expected);
 }
 
-TEST(IntegerImages, Shortest) {
+TEST(Integer_Images, Shortest) {
   const std::pair<int32_t, std::string> cases[] = {
       {0, "0"}, {-5, "-5"}, {10, "10"}, {Int_Max, "2147483647"}, {Int_Min, "-2147483648"}};
   for (const auto& [value, expected] : cases) {
@@ -100,7 +100,7 @@ TEST(IntegerImages, Shortest) {
             "-9223372036854775808");
 }
 
-TEST(IntegerImages, Based) {
+TEST(Integer_Images, Based) {
   const Image_Case cases[] = {
       {Based_Integer(255, 16, 0), "16#FF#"},
       {Based_Integer(-255, 16, 0), "-16#FF#"},
@@ -132,7 +132,7 @@ TEST(IntegerImages, Based) {
   for (const Image_Case& c : cases) EXPECT_EQ(Image_Of(c.write), c.expected);
 }
 
-TEST(IntegerImages, ImageIntegerPutsABlankBeforeAValueOfZeroOrMore) {
+TEST(Integer_Images, Image_Integer_Puts_A_Blank_Before_A_Value_Of_Zero_Or_More) {
   EXPECT_EQ(Image_Integer(5), " 5");
   EXPECT_EQ(Image_Integer(0), " 0");
   EXPECT_EQ(Image_Integer(-5), "-5");
@@ -196,7 +196,7 @@ void Check_Against_Library(int32_t (*width_image)(I, int32_t, String_Buffer, int
   }
 }
 
-TEST(IntegerImages, AgreeWithTheLibraryInEveryBase) {
+TEST(Integer_Images, Agree_With_The_Library_In_Every_Base) {
   Check_Against_Library<int32_t>(Set_Image_Width_Integer, Set_Image_Based_Integer);
   Check_Against_Library<int64_t>(Set_Image_Width_Long_Long_Integer,
                                  Set_Image_Based_Long_Long_Integer);
@@ -224,7 +224,7 @@ void Check_Round_Trip(int32_t (*width_image)(I, int32_t, String_Buffer, int32_t)
   }
 }
 
-TEST(IntegerImages, ScannersReadEveryImageBack) {
+TEST(Integer_Images, Scanners_Read_Every_Image_Back) {
   Check_Round_Trip<int32_t>(Set_Image_Width_Integer, Set_Image_Based_Integer, Scan_Integer);
   Check_Round_Trip<int64_t>(Set_Image_Width_Long_Long_Integer, Set_Image_Based_Long_Long_Integer,
                             Scan_Long_Long_Integer);

@@ -38,7 +38,7 @@ struct Puts_Case {
 
 constexpr char Does_Not_Fit[] = "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:266";
 
-TEST(IntegerOutput, PutsJustifiesTheImageToTheWholeString) {
+TEST(Integer_Output, Puts_Justifies_The_Image_To_The_Whole_String) {
   const Puts_Case cases[] = {
       {5, 42, 10, "   42"},     {5, -42, 10, "  -42"},
       {8, 255, 16, "  16#FF#"}, {6, 255, 16, "16#FF#"},
@@ -62,7 +62,7 @@ TEST(IntegerOutput, PutsJustifiesTheImageToTheWholeString) {
   }
 }
 
-TEST(IntegerOutput, PutsLLIHasItsOwnMessage) {
+TEST(Integer_Output, Puts_LLI_Has_Its_Own_Message) {
   Target fits(20);
   Puts_LLI(fits.Buffer(), Long_Min, 10);
   EXPECT_EQ(fits.text, "-9223372036854775808");
@@ -73,7 +73,7 @@ TEST(IntegerOutput, PutsLLIHasItsOwnMessage) {
   EXPECT_EQ(too_short.text, std::string(19, 'x'));
 }
 
-TEST(IntegerOutput, BaseOutside2To16IsARangeCheckFailure) {
+TEST(Integer_Output, Base_Outside_2_To_16_Is_A_Range_Check_Failure) {
   for (const int32_t base : {-1, 0, 1, 17}) {
     Target target(40);
     EXPECT_EQ(testing::Outcome_Of([&] { Puts_Int(target.Buffer(), 5, base); }),
@@ -85,7 +85,7 @@ TEST(IntegerOutput, BaseOutside2To16IsARangeCheckFailure) {
 // ---------------------------------------------------------------------------------------------
 // Put to a text file.
 
-class PutToAFile : public testing::Text_File_Test {};
+class Put_To_A_File : public testing::Text_File_Test {};
 
 struct Put_Case {
   int32_t item;
@@ -94,7 +94,7 @@ struct Put_Case {
   std::string expected;
 };
 
-TEST_F(PutToAFile, WritesTheImageInOneBlock) {
+TEST_F(Put_To_A_File, Writes_The_Image_In_One_Block) {
   const Put_Case cases[] = {
       {3, 11, 10, "          3"},
       {-5, 11, 10, "         -5"},
@@ -132,7 +132,7 @@ struct Line_Case {
   int32_t col_after;
 };
 
-TEST_F(PutToAFile, AnItemIsNeverSplitAcrossLines) {
+TEST_F(Put_To_A_File, An_Item_Is_Never_Split_Across_Lines) {
   const std::string item(21, '7');
   const Line_Case cases[] = {
       {20, 15, 6, item.substr(0, 6), 21},        // ends exactly in the last column
@@ -160,7 +160,7 @@ TEST_F(PutToAFile, AnItemIsNeverSplitAcrossLines) {
   }
 }
 
-TEST_F(PutToAFile, FileChecksAndOutputErrors) {
+TEST_F(Put_To_A_File, File_Checks_And_Output_Errors) {
   EXPECT_EQ(testing::Outcome_Of([] { Put_Int(nullptr, 3, 11, 10); }),
             testing::Raise_Of(Status_Error, "s-fileio:187"));
   EXPECT_EQ(testing::Outcome_Of([] { Put_Int(Standard_Input(), 3, 11, 10); }),
@@ -171,7 +171,7 @@ TEST_F(PutToAFile, FileChecksAndOutputErrors) {
   EXPECT_EQ(full->col, 1);
 }
 
-TEST_F(PutToAFile, WidthAndBaseOutsideTheirRangesAreRangeCheckFailures) {
+TEST_F(Put_To_A_File, Width_And_Base_Outside_Their_Ranges_Are_Range_Check_Failures) {
   testing::Write_Recorder recorder;
   Text_File file = recorder.Open();
   for (const std::pair<int32_t, int32_t>& width_and_base :
@@ -185,7 +185,7 @@ TEST_F(PutToAFile, WidthAndBaseOutsideTheirRangesAreRangeCheckFailures) {
 // ---------------------------------------------------------------------------------------------
 // Integer_Text_IO: the defaults and the three forms of Put.
 
-TEST(IntegerTextIO, DefaultsAreReadAtEachCallOnTheCurrentOutput) {
+TEST(Integer_Text_IO, Defaults_Are_Read_At_Each_Call_On_The_Current_Output) {
   EXPECT_EQ(Integer_Text_IO::Default_Width, 11);
   EXPECT_EQ(Integer_Text_IO::Default_Base, 10);
   const auto run = testing::Run_In_Child([] {
@@ -203,7 +203,7 @@ TEST(IntegerTextIO, DefaultsAreReadAtEachCallOnTheCurrentOutput) {
   EXPECT_EQ(run.exit_status, 0);
 }
 
-TEST(IntegerTextIO, AWiderInstanceUsesThe64BitWorkers) {
+TEST(Integer_Text_IO, A_Wider_Instance_Uses_The_64_Bit_Workers) {
   using Long_Long_Text_IO = Integer_IO<int64_t>;
   EXPECT_EQ(Long_Long_Text_IO::Default_Width, 20);
   testing::Write_Recorder recorder;

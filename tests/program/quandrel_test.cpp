@@ -60,7 +60,7 @@ struct Run_Case {
   Outcome expected;
 };
 
-TEST(Quandrel, TheFourOutcomes) {
+TEST(Quandrel, The_Four_Outcomes) {
   const Run_Case cases[] = {
       {"3\n", Echoed('3')},
       {"7\n", Out_Of_Range},
@@ -78,7 +78,7 @@ TEST(Quandrel, TheFourOutcomes) {
 }
 
 // The program takes no options: whatever the arguments, the dialogue is the same.
-TEST(Quandrel, ArgumentsLeaveTheDialogueAlone) {
+TEST(Quandrel, Arguments_Leave_The_Dialogue_Alone) {
   const std::vector<std::string> argument_lists[] = {
       {"--help"}, {"--version"}, {"-"}, {"3"}, {"a", "b", ""}};
   for (const auto& arguments : argument_lists) {
@@ -95,7 +95,7 @@ TEST(Quandrel, ArgumentsLeaveTheDialogueAlone) {
   }
 }
 
-TEST(Quandrel, BoundsAndOtherNotations) {
+TEST(Quandrel, Bounds_And_Other_Notations) {
   const Run_Case cases[] = {
       {"1\n", Echoed('1')},  {"5\n", Echoed('5')},     {"0\n", Out_Of_Range},
       {"6\n", Out_Of_Range}, {"2#11#\n", Echoed('3')}, {"3E0\n", Echoed('3')},
@@ -106,7 +106,7 @@ TEST(Quandrel, BoundsAndOtherNotations) {
 
 // The integer input as the program meets it: one literal read with width 0, the rest of the line
 // left unread.
-TEST(Quandrel, IntegerInputCases) {
+TEST(Quandrel, Integer_Input_Cases) {
   const Run_Case cases[] = {
       {"  \t\n\n 3\n", Echoed('3')},
       {"+3\n", Echoed('3')},
@@ -147,7 +147,7 @@ TEST(Quandrel, IntegerInputCases) {
   for (const Run_Case& c : cases) Expect_Run(c.input, c.expected);
 }
 
-TEST(Quandrel, StandardOutputOnAFullDevice) {
+TEST(Quandrel, Standard_Output_On_A_Full_Device) {
   testing::Child_Options options;
   options.input = "3\n";
   options.stdout_path = "/dev/full";
@@ -157,7 +157,7 @@ TEST(Quandrel, StandardOutputOnAFullDevice) {
   EXPECT_EQ(run.exit_status, 1);
 }
 
-TEST(Quandrel, StandardInputClosedOrUnreadable) {
+TEST(Quandrel, Standard_Input_Closed_Or_Unreadable) {
   const Outcome read_error = Reported("ADA.IO_EXCEPTIONS.DEVICE_ERROR : a-textio:778");
   testing::Child_Options closed;
   closed.close_stdin = true;
@@ -191,7 +191,7 @@ std::string Read_Screen(int fd, const std::string& wanted) {
   return screen;
 }
 
-TEST(Quandrel, OnATerminalThePromptShowsBeforeAnythingIsTyped) {
+TEST(Quandrel, On_A_Terminal_The_Prompt_Shows_Before_Anything_Is_Typed) {
   int terminal = -1;
   int program_side = -1;
   ASSERT_EQ(openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);

@@ -28,7 +28,7 @@ class Temporary_File : public ::testing::Test {
   Stream* file_ = std::fopen(disk_.Path().c_str(), "w+");
 };
 
-TEST_F(Temporary_File, CleanEndOfFileIsNoReadError) {
+TEST_F(Temporary_File, Clean_End_Of_File_Is_No_Read_Error) {
   Hold("a");
   EXPECT_EQ(Getc(file_), 'a');
   EXPECT_EQ(Getc(file_), End_Of_File);
@@ -36,7 +36,7 @@ TEST_F(Temporary_File, CleanEndOfFileIsNoReadError) {
   EXPECT_FALSE(Read_Error(file_));
 }
 
-TEST_F(Temporary_File, PushedBackByteComesFirstAlsoALineFeed) {
+TEST_F(Temporary_File, Pushed_Back_Byte_Comes_First_Also_A_Line_Feed) {
   Hold("ab");
   EXPECT_EQ(Getc(file_), 'a');
   EXPECT_EQ(Ungetc('\n', file_), '\n');
@@ -44,7 +44,7 @@ TEST_F(Temporary_File, PushedBackByteComesFirstAlsoALineFeed) {
   EXPECT_EQ(Getc(file_), 'b');
 }
 
-TEST_F(Temporary_File, BlocksRoundTripAndTellRegularFiles) {
+TEST_F(Temporary_File, Blocks_Round_Trip_And_Tell_Regular_Files) {
   Hold("0123456789");
   char block[16];
   EXPECT_EQ(Read_Block(block, sizeof block, file_), 10u);
