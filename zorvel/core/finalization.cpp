@@ -11,7 +11,7 @@ Final_List Global_Final_List;
 
 namespace {
 
-// Program_Error for Kept, the first exception that a finalisation raised.
+// Program_Error for kept, the first exception that a finalisation raised.
 [[noreturn]] void Raise_From_Finalize(const Exception_Occurrence& kept) {
   if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
   std::string message = "exception ";

@@ -57,9 +57,9 @@ void Check_Size(uint32_t size) {
   if (size == Largest_Count) Raise_Exception_Always(Storage_Error, "object too large");
 }
 
-// Reads the limit on first use. Needed is a size plus the reserve, counted without wrapping:
-// a request near 2**32 must not slip past the budget by wrapping round to a small number. The
-// caller holds Lock, which is released before the raise: the raise allocates.
+// Reads the limit on first use. The request needed is a size plus the reserve, counted without
+// wrapping: a request near 2**32 must not slip past the budget by wrapping round to a small
+// number. The caller holds lock, which is released before the raise: the raise allocates.
 void Check_Budget(uint64_t needed, Task_Lock& lock) {
   if (Budget == 0) {
     const char* limit = std::getenv("ZORVEL_MEMORY_LIMIT");

@@ -21,9 +21,9 @@ uint32_t Available_Memory();
 
 namespace detail {
 
-// A test seam that fails allocation points one by one: once armed, Successes more allocations
+// A test seam that fails allocation points one by one: once armed, successes more allocations
 // (Alloc and Realloc) succeed, and then the heap refuses every one, or only the next one when
-// Once, as if the platform had refused it (Storage_Error "heap exhausted", nothing charged),
+// once, as if the platform had refused it (Storage_Error "heap exhausted", nothing charged),
 // until Disarm. Unarmed, it costs Alloc and Realloc one test of a flag.
 void Fail_After(uint32_t successes, bool once = false);
 void Disarm();

@@ -24,7 +24,7 @@ class Indexed_String {
   }
   constexpr bool Empty() const { return last_ < first_; }
 
-  // The character at Index, which must lie in First .. Last.
+  // The character at index, which must lie in First .. Last.
   constexpr Char& operator[](int32_t index) const {
     ZORVEL_ASSERT(index >= first_ && index <= last_);
     return data_[int64_t{index} - first_];
@@ -42,7 +42,7 @@ class Indexed_String {
 using String_Ref = Indexed_String<const char>;
 using String_Buffer = Indexed_String<char>;
 
-// A read-only view of Text indexed from First.
+// A read-only view of text indexed from first.
 constexpr String_Ref Indexed(std::string_view text, int32_t first = 1) {
   return {text.data(), first, static_cast<int32_t>(first + static_cast<int64_t>(text.size()) - 1)};
 }

@@ -59,7 +59,7 @@ bool Equal(const char* left, const char* right);
 
 void Register_Exception(Exception_Id id);
 
-// The identity named Name; if there is none, a new registered one when Create_If_Missing
+// The identity named name; if there is none, a new registered one when create_if_missing
 // (its record and name come from the heap and live for the whole run), else Null_Id.
 Exception_Id Internal_Exception(std::string_view name, bool create_if_missing);
 
@@ -69,8 +69,8 @@ Exception_Id Get_First();
 Exception_Id Get_Next();
 
 int32_t Registered_Exceptions_Count();
-// Fills List from List_First in iteration order until List is full or every identity is
-// stored; returns the index of the last element filled (List_First - 1 if none).
+// Fills list from list_first in iteration order until list is full or every identity is
+// stored; returns the index of the last element filled (list_first - 1 if none).
 int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_first = 1);
 
 // Module initialisation steps of start-up.

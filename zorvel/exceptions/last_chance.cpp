@@ -33,7 +33,7 @@ bool Traced(bool is_unhandled) {
   asm volatile("");
 }
 
-// Raises Program_Error with Message and reports it as unhandled.
+// Raises Program_Error with message and reports it as unhandled.
 [[noreturn]] void Report_Program_Error(std::string_view message) {
   try {
     Raise_Exception_Always(Program_Error, message);
@@ -42,7 +42,7 @@ bool Traced(bool is_unhandled) {
   }
 }
 
-// "foreign C++ exception", and ": " and What when there is one; cut to the message length
+// "foreign C++ exception", and ": " and what when there is one; cut to the message length
 // without asking any heap, since the foreign exception may be the C++ heap's own refusal.
 [[noreturn]] void Report_Foreign_Exception(const char* what) {
   std::array<char, Max_Message_Length> message;

@@ -40,7 +40,7 @@ void Notify_Unhandled_Exception();
 // itself when the heap refuses the copy. Never returns; the copy is never freed.
 [[noreturn]] void Unhandled_Exception_Terminate();
 // Runs the end-of-run finalisation, writes the report on standard error, exits with status 1.
-// An exception raised by that finalisation is reported in place of X.
+// An exception raised by that finalisation is reported in place of x.
 [[noreturn]] void Last_Chance_Handler(const Exception_Occurrence& x);
 
 // Called in a catch block whose exception nothing will handle: notifies it and ends the run in

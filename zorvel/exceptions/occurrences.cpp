@@ -189,8 +189,8 @@ ZORVEL_RAISE_CODE
   Propagate();
 }
 
-// Makes the occurrence that was current before State's raise current again, or, when a newer
-// exception is propagating, takes State out of the chain so that the newer one replaces it.
+// Makes the occurrence that was current before state's raise current again, or, when a newer
+// exception is propagating, takes state out of the chain so that the newer one replaces it.
 void Release(Propagation_State* state) noexcept {
   Exception_Occurrence& current = Current_Occurrence();
   if (current.Private_Data == state) {

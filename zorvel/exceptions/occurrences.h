@@ -106,10 +106,10 @@ const char* Check_Words(Check_Code code);
 void Raise_Exception(Exception_Id e, std::string_view message);  // returns for Null_Id
 [[noreturn]] void Raise_Exception_Always(Exception_Id e, std::string_view message);
 [[noreturn]] void Raise_Exception_No_Defer(Exception_Id e, std::string_view message);
-// Raises E with the message that Current_Occurrence holds.
+// Raises e with the message that Current_Occurrence holds.
 [[noreturn]] void Raise_With_Msg(Exception_Id e);
 
-// Raise with a location message: File, ":" and Line (when Line > 0), a blank and Words (when
+// Raise with a location message: file, ":" and line (when line > 0), a blank and words (when
 // not null), cut to 200 characters by the rules of detail::Build_Location_Message. Nothing in
 // the run-time calls the six forms without a check code; the interface keeps them.
 [[noreturn]] void Raise_Constraint_Error(const char* file, int32_t line);
@@ -119,12 +119,12 @@ void Raise_Exception(Exception_Id e, std::string_view message);  // returns for 
 [[noreturn]] void Raise_Storage_Error(const char* file, int32_t line);
 [[noreturn]] void Raise_Storage_Error_Msg(const char* file, int32_t line, const char* words);
 [[noreturn]] void Raise_Check_Failure(Check_Code code, const char* file, int32_t line);
-// The message is Text alone, without a location (the fault mapping's raise).
+// The message is text alone, without a location (the fault mapping's raise).
 [[noreturn]] void Raise_From_Signal_Handler(Exception_Id e, const char* text);
 
 namespace detail {
 
-// The engine of the location raises. Fills Message with the location text and returns its
+// The engine of the location raises. Fills message with the location text and returns its
 // length (0 .. 200): the file name is cut at 200 characters, the ":" and line come only whole,
 // and the blank and words only when at least two characters are left.
 int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, const char* file,
@@ -140,12 +140,12 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
 // Propagates Current_Occurrence again, unchanged (the re-raise inside a handler), with the
 // propagation state it has: nothing is allocated.
 [[noreturn]] void Reraise();
-void Reraise_Occurrence(const Exception_Occurrence& x);  // returns when X holds Null_Id
+void Reraise_Occurrence(const Exception_Occurrence& x);  // returns when x holds Null_Id
 [[noreturn]] void Reraise_Occurrence_Always(const Exception_Occurrence& x);
 [[noreturn]] void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x);
 
 // Copies Id, Msg_Length, Num_Tracebacks, Pid, Cleanup_Flag and the used parts of Msg and
-// Tracebacks; Exception_Raised and Private_Data of Target stay.
+// Tracebacks; Exception_Raised and Private_Data of target stay.
 void Save_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source);
 // A heap copy (from Alloc) owned by the caller.
 Exception_Occurrence* Save_Occurrence(const Exception_Occurrence& source);
@@ -166,7 +166,7 @@ class Propagation : public std::exception {
  public:
   static constexpr std::size_t What_Length = 255;
 
-  // The propagation of X, with its identity and state; From_Fault when a processor fault raised it.
+  // The propagation of x, with its identity and state; from_fault when a processor fault raised it.
   Propagation(const Exception_Occurrence& x, bool from_fault) noexcept;
   Propagation(const Propagation& other) noexcept;
   Propagation& operator=(const Propagation&) = delete;
@@ -204,7 +204,7 @@ class Choice {
 inline constexpr Choice Others = Choice::Others();
 inline constexpr Choice All_Others = Choice::All_Others();
 
-// True when a handler with these choices catches Raised; the handler is then notified.
+// True when a handler with these choices catches raised; the handler is then notified.
 bool Handles(const Propagation& raised, std::initializer_list<Choice> choices);
 
 // ---------------------------------------------------------------------------------------------

@@ -69,7 +69,7 @@ namespace detail {
 }
 
 // Frame 0 of the walk is Backtrace itself and frame 1 its caller, whose entry lies in the
-// caller's caller: that is where a Skip of 2 starts.
+// caller's caller: that is where a skip of 2 starts.
 [[gnu::noinline]] int32_t Backtrace(Code_Address* traceback, int32_t max_len,
                                     Code_Address exclude_min, Code_Address exclude_max,
                                     int32_t skip) {

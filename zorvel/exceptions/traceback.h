@@ -18,8 +18,8 @@
 
 namespace zorvel {
 
-// The propagation step: when Exception_Tracebacks is on and X holds no entries yet, fills
-// X.Tracebacks with at most 50 entries, the raise code left out.
+// The propagation step: when Exception_Tracebacks is on and x holds no entries yet, fills
+// x.Tracebacks with at most 50 entries, the raise code left out.
 void Call_Chain(Exception_Occurrence& x);
 
 // An entry as the address to print: unchanged here.
@@ -30,15 +30,15 @@ constexpr Code_Address PC_For(Code_Address entry) {
 // The walk's engine, which Call_Chain uses and tests call directly.
 namespace detail {
 
-// Stores at most Max_Len entries in Traceback and returns their number. Skip_Frames 1 makes
-// the first entry the place in Call_Chain's caller; each more skips one more frame. Frames
-// whose return address lies in Exclude_Min .. Exclude_Max are left out.
+// Stores at most max_len entries in traceback and returns their number. With skip_frames 1 the
+// first entry is the place in Call_Chain's caller; each more skips one more frame. Frames
+// whose return address lies in exclude_min .. exclude_max are left out.
 int32_t Call_Chain(Code_Address* traceback, int32_t max_len, Code_Address exclude_min,
                    Code_Address exclude_max, int32_t skip_frames);
-// As Call_Chain with no excluded range and Skip_Frames 1: the first entry is the place in
+// As Call_Chain with no excluded range and skip_frames 1: the first entry is the place in
 // C_Call_Chain's caller.
 int32_t C_Call_Chain(Code_Address* traceback, int32_t max_len);
-// The walk itself. Skip 2 (or less) makes the first entry the place in the caller of
+// The walk itself. With skip 2 (or less) the first entry is the place in the caller of
 // Backtrace's caller; each more skips one more frame.
 int32_t Backtrace(Code_Address* traceback, int32_t max_len, Code_Address exclude_min,
                   Code_Address exclude_max, int32_t skip);

@@ -85,7 +85,7 @@ void Release_Signals() {
 }
 
 // Non-canonical input without echo on a terminal while the object lives; a read then waits
-// for Min_Bytes bytes at least (0: it comes back at once). Signals are guarded before the
+// for min_bytes bytes at least (0: it comes back at once). Signals are guarded before the
 // settings change and released only after they are restored.
 class Raw_Terminal {
  public:
@@ -114,7 +114,7 @@ class Raw_Terminal {
   bool active_ = false;
 };
 
-// What a read of Stream that gave C means: the end of the stream, or a character (EOF itself
+// What a read of stream that gave c means: the end of the stream, or a character (EOF itself
 // after a read error, which the caller finds through ferror).
 Immediate_Char Stream_Outcome(c_stdio::Stream* stream, int c) {
   const bool ended = c_stdio::At_End(stream);

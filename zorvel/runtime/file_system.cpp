@@ -13,7 +13,7 @@ namespace zorvel::file_system {
 
 namespace {
 
-// Parts joined into Buffer with a NUL; false when they do not fit.
+// Joins parts into buffer with a NUL; false when they do not fit.
 bool Join(char* buffer, std::size_t size, std::initializer_list<std::string_view> parts) {
   std::size_t used = 0;
   for (const std::string_view part : parts) {
@@ -30,7 +30,7 @@ bool Names_Folder(std::string_view last) {
   return last.empty() || last == "." || last == "..";
 }
 
-// Name made absolute without resolving anything.
+// The absolute form of name into buffer, without resolving anything.
 bool Absolute(const char* name, char* buffer, std::size_t size) {
   if (name[0] == '/') return Join(buffer, size, {name});
   char current[PATH_MAX];

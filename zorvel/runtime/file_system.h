@@ -15,23 +15,23 @@ struct File_Identity {
   bool operator==(const File_Identity&) const = default;
 };
 
-// The absolute form of Name into Buffer (Size bytes with the NUL): the folder resolved (links,
+// The absolute form of name into buffer (size bytes with the NUL): the folder resolved (links,
 // "." and ".." followed) and the last component kept, so a file that does not exist yet gets
 // its full name too. A folder that cannot be resolved is left as it is: no file can be opened
 // there anyway. False when the current folder is gone or the result does not fit.
 bool Full_Path(const char* name, char* buffer, std::size_t size);
 
-// Whether the status of Name can be had (a plain stat: links followed).
+// Whether the status of name can be had (a plain stat: links followed).
 bool File_Exists(const char* name);
 
-// The identity of the file that Name itself names (a link is not followed), or of the file open
-// on Descriptor; false when it cannot be had.
+// The identity of the file that name itself names (a link is not followed), or of the file open
+// on descriptor; false when it cannot be had.
 bool Identity_Of(const char* name, File_Identity& identity);
 bool Identity_Of(int descriptor, File_Identity& identity);
 
 // Creates a new, empty file that no other process can have taken first, in the folder named by
-// TMPDIR or else /tmp, and puts its full name into Buffer (Size bytes with the NUL) and its
-// identity into Identity. False when none could be created.
+// TMPDIR or else /tmp, and puts its full name into buffer (size bytes with the NUL) and its
+// identity into identity. False when none could be created.
 bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity);
 
 }  // namespace zorvel::file_system
