@@ -1,5 +1,6 @@
 // The unit tests run inside an initialised run-time, as the program's own code does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Temporary files, the run-time's and the tests', go to a folder of this run's own, removed at
   // its end: the run-time deletes its own only at the end of a run that the tests never reach.
+  // Others may pass through it, not list it, as a test opens a file in it as another user.
   const zorvel::testing::Temp_Folder temporary;
+  chmod(temporary.Path().c_str(), 0711);
   setenv("TMPDIR", temporary.Path().c_str(), 1);
   zorvel::Initialize_Platform();
   zorvel::Runtime_Init();

@@ -144,8 +144,8 @@ TEST_F(Named_Files, A_File_Without_Read_Permission_Is_Refused) {
   ASSERT_EQ(chmod(scratch_.Path().c_str(), 0755), 0);
   const std::string outcome = Outcome_In_Child([&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
-    if (access(scratch_.Path().c_str(), X_OK) != 0)
-      std::_Exit(4);  // the scratch folder is out of reach
+    // The scratch folder out of reach: exit 4.
+    if (access(scratch_.Path().c_str(), X_OK) != 0) std::_Exit(4);
     Text_File file = nullptr;
     Open(file, Text_Mode::In_File, Indexed(Path("secret.txt")));
   });
