@@ -96,9 +96,9 @@ void Fuzz_Scanners(String_Ref source) {
                     true);
 
   if (!source.Empty() && source[source.First()] >= '0' && source[source.First()] <= '9') {
-    const Scanned raw = Scan(Scan_Raw_Unsigned, source);
+    const Scanned raw = Scan(detail::Scan_Raw_Unsigned, source);
     Require(raw.value == unsigned_.value && raw.cursor == unsigned_.cursor);
-    const Scanned raw_long_long = Scan(Scan_Raw_Long_Long_Unsigned, source);
+    const Scanned raw_long_long = Scan(detail::Scan_Raw_Long_Long_Unsigned, source);
     Require(raw_long_long.value == long_long_unsigned.value &&
             raw_long_long.cursor == long_long_unsigned.cursor);
   }
@@ -115,11 +115,11 @@ void Fuzz_Values(String_Ref source) {
 void Fuzz_Parts(String_Ref source) {
   for (const bool allow_minus : {false, true}) {
     int64_t cursor = source.First();
-    Constrained([&] { return Scan_Exponent(source, cursor, source.Last(), allow_minus); });
+    Constrained([&] { return detail::Scan_Exponent(source, cursor, source.Last(), allow_minus); });
     Require(cursor >= source.First() && cursor <= int64_t{source.Last()} + 1);
   }
   int64_t cursor = source.First();
-  const auto sign = Constrained([&] { return Scan_Sign(source, cursor, source.Last()); });
+  const auto sign = Constrained([&] { return detail::Scan_Sign(source, cursor, source.Last()); });
   if (sign) Require(sign->start >= source.First() && cursor <= source.Last());
 }
 

@@ -185,9 +185,9 @@ TEST_F(Integer_Input, Literals_Across_The_Stream_Buffer) {
 TEST_F(Integer_Input, A_Literal_Longer_Than_The_Buffer_Is_Consumed_Whole) {
   const std::string literal = "1" + std::string(298, '0') + "7";
   Text_File file = Pipe_Input(literal + "\n");
-  generic_aux::Literal_Buffer buffer;
+  detail::Literal_Buffer buffer;
   int32_t last = 0;
-  generic_aux::Load_Integer(file, buffer, last);
+  detail::Load_Integer(file, buffer, last);
   EXPECT_EQ(last, 255);
   EXPECT_EQ(std::string(buffer.data(), 255), literal.substr(0, 254) + "7");
   EXPECT_EQ(file->col, 301);

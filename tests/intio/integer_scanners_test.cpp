@@ -217,8 +217,8 @@ TEST(Scan_Long_Long_Unsigned, Range_Limits) {
 }
 
 TEST(Scan_Raw_Unsigned, Starts_On_A_Digit) {
-  Expect_Scans<uint32_t>(Scan_Raw_Unsigned, {{"42 ", "42", 3}, {"8#17#", "15", 6}});
-  Expect_Scans<uint64_t>(Scan_Raw_Long_Long_Unsigned, {{"42 ", "42", 3}});
+  Expect_Scans<uint32_t>(detail::Scan_Raw_Unsigned, {{"42 ", "42", 3}, {"8#17#", "15", 6}});
+  Expect_Scans<uint64_t>(detail::Scan_Raw_Long_Long_Unsigned, {{"42 ", "42", 3}});
 }
 
 // The scanners read only Cursor .. Limit, whatever the string's own bounds are.
@@ -251,13 +251,13 @@ TEST(Scan_Integer, Indexes_At_The_Limits_Of_Their_Type) {
 TEST(Scan_Sign, Sign_And_Start) {
   const String_Ref source = Indexed("  -5");
   int64_t cursor = 1;
-  const Sign sign = Scan_Sign(source, cursor, 4);
+  const detail::Sign sign = detail::Scan_Sign(source, cursor, 4);
   EXPECT_TRUE(sign.minus);
   EXPECT_EQ(sign.start, 3);
   EXPECT_EQ(cursor, 4);
 
   cursor = 1;
-  EXPECT_EQ(Scan_Plus_Sign(source, cursor, 4), 3);
+  EXPECT_EQ(detail::Scan_Plus_Sign(source, cursor, 4), 3);
   EXPECT_EQ(cursor, 3) << "a minus stays for the caller";
 }
 
@@ -280,7 +280,8 @@ TEST(Scan_Exponent, Only_A_Well_Formed_Exponent_Moves) {
        }) {
     const String_Ref source = Indexed(c.text);
     int64_t cursor = 1;
-    EXPECT_EQ(Scan_Exponent(source, cursor, source.Last(), c.allow_minus), c.exponent) << c.text;
+    EXPECT_EQ(detail::Scan_Exponent(source, cursor, source.Last(), c.allow_minus), c.exponent)
+        << c.text;
     EXPECT_EQ(cursor, c.cursor) << c.text;
   }
 }

@@ -388,6 +388,27 @@ TEST_F(Text_Input, Read_Errors_Are_Device_Errors) {
   }
 }
 
+// A reader with a syntax of its own looks ahead and takes: the stream reads only when it holds
+// nothing, what is taken counts in the column, and a character that Get returned goes back with
+// its column.
+TEST_F(Text_Input, Input_Looked_At_Ahead_And_Taken) {
+  Text_File file = Pipe_Input("ab\ncd");
+  EXPECT_EQ(Held_Input(file), "") << "nothing read yet";
+  EXPECT_EQ(Input_Ahead(file, "read error"), "ab\ncd");
+  Take_Input(file, 2);
+  EXPECT_EQ(Counters_Of(file), "@1.1.3");
+  EXPECT_EQ(Held_Input(file), "\ncd");
+  EXPECT_EQ(Get(file), 'c');
+  Unget_Character(file, 'c', "refused");
+  EXPECT_EQ(Counters_Of(file), "@1.2.1");
+  EXPECT_EQ(Held_Input(file), "cd");
+  Take_Input(file, 2);
+  EXPECT_EQ(Input_Ahead(file, "read error"), "") << "the end of the file";
+
+  Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
+  EXPECT_TRUE(Raises([&] { Input_Ahead(folder, "read error"); }, Device_Error, "read error"));
+}
+
 TEST_F(Text_Input, Stream_Read_Hands_Out_The_Terminators_Read_Ahead_First) {
   Temp_File disk("a\n\fbc");
   Text_File file = Open_Text_File(disk, File_Mode::In_File);

@@ -1,19 +1,20 @@
 #include "zorvel/intio/integer_input.h"
 
-#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_scanners.h"
-#include "zorvel/runtime/c_stdio.h"
 #include "zorvel/textio/text_input.h"
 
 namespace zorvel {
 
-namespace generic_aux {
+namespace detail {
 
 namespace {
+
+// What a loader sees where there is no character to load: the end of the file, or the end of
+// the bytes held.
+constexpr int No_Character = -1;
 
 bool Is_Digit(int c) {
   return c >= '0' && c <= '9';
@@ -23,85 +24,114 @@ bool Is_Extended_Digit(int c) {
   return Is_Digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Digits as Is_Digit takes them, each after the first possibly preceded by one underscore; a
-// second underscore in a row ends the run.
-template <class Digit_Test>
-bool Load_Run(Text_File file, Literal_Buffer& buffer, int32_t& last, Digit_Test is_digit) {
-  int c = generic_aux::Getc(file);
-  if (!is_digit(c)) {
-    generic_aux::Ungetc(c, file);
-    return false;
+// The file as the loaders read it: Next looks at the next character, Take takes it into the
+// buffer and counts it in the column.
+class File_Source {
+ public:
+  File_Source(Text_File file, Literal_Buffer& buffer, int32_t& last)
+      : file_(file), buffer_(buffer), last_(last) {}
+
+  int Next() {
+    const std::string_view ahead = Input_Ahead(file_, "a-tigeau:101");
+    next_ = ahead.empty() ? No_Character : static_cast<unsigned char>(ahead.front());
+    return next_;
   }
+
+  // Takes the character that Next saw. Once the buffer is full, the character at its last
+  // index is replaced.
+  void Take() {
+    Take_Input(file_, 1);
+    if (last_ < Buffer_Last) ++last_;
+    buffer_[last_ - 1] = static_cast<char>(next_);
+  }
+
+ private:
+  Text_File file_;
+  Literal_Buffer& buffer_;
+  int32_t& last_;
+  int next_ = No_Character;
+};
+
+// The bytes that the stream holds, as the loaders would read them; nothing is taken from the
+// stream. Loaded is how many the loaders took.
+class Held_Source {
+ public:
+  explicit Held_Source(std::string_view held) : held_(held) {}
+
+  int Next() const {
+    return loaded_ < held_.size() ? static_cast<unsigned char>(held_[loaded_]) : No_Character;
+  }
+  void Take() { ++loaded_; }
+  std::size_t Loaded() const { return loaded_; }
+
+ private:
+  std::string_view held_;
+  std::size_t loaded_ = 0;
+};
+
+// Loads the next character if it is Expected or Alternative.
+template <class Source>
+bool Load(Source& source, int expected, int alternative) {
+  const int c = source.Next();
+  if (c != expected && c != alternative) return false;
+  source.Take();
+  return true;
+}
+
+// Digits as Is_Digit takes them, each after the first possibly preceded by one underscore; a
+// second underscore in a row ends the run. The test is handed over as a lambda, whose calls the
+// compiler can inline in the loop.
+template <class Source, class Digit_Test>
+bool Load_Run(Source& source, Digit_Test is_digit) {
+  int c = source.Next();
+  if (!is_digit(c)) return false;
   bool after_digit;
   do {
-    Store_Char(file, c, buffer, last);
+    source.Take();
     after_digit = c != '_';
-    c = generic_aux::Getc(file);
+    c = source.Next();
   } while (is_digit(c) || (c == '_' && after_digit));
-  generic_aux::Ungetc(c, file);
   return true;
 }
 
-// After a decimal numeral: the characters that the loader would go on to take.
-bool May_Continue_Literal(char c) {
-  return Is_Digit(c) || c == '_' || c == '#' || c == ':' || c == 'E' || c == 'e';
+template <class Source>
+bool Load_Digits(Source& source) {
+  return Load_Run(source, [](int c) { return Is_Digit(c); });
 }
 
-// The blanks before a literal on the current line, when the stream's buffer holds them and the
+// A literal after its leading blanks: sign, numeral, based part, exponent. Only the character
+// that opened a based part closes it.
+template <class Source>
+void Load_Literal(Source& source) {
+  Load(source, '+', '-');
+  if (!Load_Digits(source)) return;
+  const int delimiter = source.Next();
+  if (Load(source, '#', ':')) {
+    Load_Run(source, [](int c) { return Is_Extended_Digit(c); });
+    Load(source, delimiter, delimiter);
+  }
+  if (Load(source, 'E', 'e')) {
+    Load(source, '+', '-');
+    Load_Digits(source);
+  }
+}
+
+// The blanks before a literal on the current line, when the stream holds them and the
 // character after them: they are taken and counted as Get takes them, and the character after
-// them, which Get would take and Load_Skip push back, stays where it is. Nothing is taken when
-// a terminator or the end of the buffer comes first.
-bool Skip_Buffered_Blanks(Text_File file) {
-  const std::string_view ahead = c_stdio::Buffered(file->stream);
+// them, which Get would take and Load_Skip put back, stays where it is. Nothing is taken when
+// a terminator or the end of the bytes held comes first.
+bool Skip_Held_Blanks(Text_File file) {
+  const std::string_view held = Held_Input(file);
   std::size_t blanks = 0;
-  while (blanks < ahead.size() && Is_Blank(ahead[blanks])) ++blanks;
-  if (blanks == ahead.size()) return false;
-  const char next = ahead[blanks];
+  while (blanks < held.size() && Is_Blank(held[blanks])) ++blanks;
+  if (blanks == held.size()) return false;
+  const char next = held[blanks];
   if (next == LF || (next == FF && file->is_regular_file)) return false;
-  c_stdio::Take(file->stream, blanks);
-  Advance(file->col, static_cast<int64_t>(blanks));
+  Take_Input(file, blanks);
   return true;
-}
-
-// A literal after its leading blanks: sign, numeral, based part, exponent.
-void Load_Literal(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  Load(file, buffer, last, '+', '-');
-  if (!Load_Digits(file, buffer, last)) return;
-  if (Load(file, buffer, last, '#', ':')) {
-    const char delimiter = buffer[last - 1];  // only the opening character closes the part
-    Load_Extended_Digits(file, buffer, last);
-    Load(file, buffer, last, delimiter);
-  }
-  if (Load(file, buffer, last, 'E', 'e')) {
-    Load(file, buffer, last, '+', '-');
-    Load_Digits(file, buffer, last);
-  }
 }
 
 }  // namespace
-
-int Getc(Text_File file) {
-  const int c = c_stdio::Getc(file->stream);
-  if (c == c_stdio::End_Of_File && c_stdio::Read_Error(file->stream))
-    Raise_Exception_Always(Device_Error, "a-tigeau:101");
-  return c;
-}
-
-int Nextc(Text_File file) {
-  const int c = c_stdio::Getc(file->stream);
-  if (c == c_stdio::End_Of_File) {
-    if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, "a-tigeau:401");
-    return c;
-  }
-  generic_aux::Ungetc(c, file);
-  return c;
-}
-
-void Ungetc(int ch, Text_File file) {
-  if (ch == c_stdio::End_Of_File) return;
-  if (c_stdio::Ungetc(ch, file->stream) == c_stdio::End_Of_File)
-    Raise_Exception_Always(Device_Error, "a-tigeau:471");
-}
 
 bool Is_Blank(char c) {
   return c == ' ' || c == '\t';
@@ -109,64 +139,31 @@ bool Is_Blank(char c) {
 
 void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last) {
   Load_Skip(file);
-  Load_Literal(file, buffer, last);
+  File_Source source(file, buffer, last);
+  Load_Literal(source);
 }
 
-// The character Get leaves both read-ahead flags clear, so pushing its character back and
-// taking one off the column restores the position before it.
+// The character Get leaves both read-ahead flags clear, so putting it back restores the
+// position before it.
 void Load_Skip(Text_File file) {
   Check_Read_Status(file);
-  if (!file->line_end_read_ahead && Skip_Buffered_Blanks(file)) return;
+  if (!file->line_end_read_ahead && Skip_Held_Blanks(file)) return;
   char c;
   do {
     c = Get(file);
   } while (Is_Blank(c));
-  generic_aux::Ungetc(static_cast<unsigned char>(c), file);
-  --file->col;
+  Unget_Character(file, c, "a-tigeau:471");
 }
 
 void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last) {
   Check_Read_Status(file);
   if (file->line_end_read_ahead) Raise_Exception_Always(Data_Error, "a-tigeau:369");
+  File_Source source(file, buffer, last);
   for (int32_t taken = 0; taken < width; ++taken) {
-    const int c = generic_aux::Getc(file);
-    if (c == c_stdio::End_Of_File) return;
-    if (c == LF) {
-      generic_aux::Ungetc(c, file);
-      return;
-    }
-    Store_Char(file, c, buffer, last);
+    const int c = source.Next();
+    if (c == No_Character || c == LF) return;
+    source.Take();
   }
-}
-
-bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected) {
-  return Load(file, buffer, last, expected, expected);
-}
-
-bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected, char alternative) {
-  const int c = generic_aux::Getc(file);
-  if (c != expected && c != alternative) {
-    generic_aux::Ungetc(c, file);
-    return false;
-  }
-  Store_Char(file, c, buffer, last);
-  return true;
-}
-
-// The tests are handed over as lambdas, whose calls the compiler can inline in the loop, unlike
-// calls through a function pointer.
-bool Load_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  return Load_Run(file, buffer, last, [](int c) { return Is_Digit(c); });
-}
-
-bool Load_Extended_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  return Load_Run(file, buffer, last, [](int c) { return Is_Extended_Digit(c); });
-}
-
-void Store_Char(Text_File file, int c, Literal_Buffer& buffer, int32_t& last) {
-  Advance(file->col);
-  if (last < Buffer_Last) ++last;
-  buffer[last - 1] = static_cast<char>(c);
 }
 
 int32_t String_Skip(String_Ref str) {
@@ -185,48 +182,29 @@ void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
   }
 }
 
-}  // namespace generic_aux
+}  // namespace detail
 
 namespace {
 
-using namespace generic_aux;
+using namespace detail;
 
-// The scanner of each width, chosen by the item's type.
+// The value of a loaded Field scanned from Cursor: the scan's failure is raised, then the end of
+// the field checked.
 template <class Item>
-Item Scan_Item(String_Ref source, int64_t& cursor, int32_t limit) {
-  if constexpr (sizeof(Item) == sizeof(int32_t))
-    return Scan_Integer(source, cursor, limit);
-  else
-    return Scan_Long_Long_Integer(source, cursor, limit);
+Item Value_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
+  const Item item = Value_Or_Raise(Scan_Literal<Item>(field, cursor, field.Last()), cursor);
+  Check_End_Of_Field(field, cursor, width);
+  return item;
 }
 
-// The common literal, an optional sign and up to ten decimal digits followed by a character
-// that cannot continue it, when the stream's buffer holds all of it and that character, and its
-// value lies in Item: its characters are taken and counted and its value read in one pass, with
-// the effect that loading and scanning it would have. Any other literal, one out of range
-// included, is left to the loader and the scanner, and nothing is taken.
-template <class Item>
-std::optional<Item> Take_Plain_Decimal(Text_File file) {
-  constexpr std::size_t Max_Digits = 10;  // 9999999999 fits in 64 bits
-  const std::string_view ahead = c_stdio::Buffered(file->stream);
-  const char lead = ahead.empty() ? '\0' : ahead.front();
-  const bool minus = lead == '-';
-  // The sign is counted and multiplied rather than tested: a branch on it would be mispredicted
-  // as often as the signs of the input vary.
-  const std::size_t first_digit = std::size_t{minus} + std::size_t{lead == '+'};
-  std::size_t taken = first_digit;
-  uint64_t magnitude = 0;
-  while (taken < ahead.size() && taken - first_digit < Max_Digits && Is_Digit(ahead[taken])) {
-    magnitude = 10 * magnitude + static_cast<uint64_t>(ahead[taken] - '0');
-    ++taken;
-  }
-  if (taken == first_digit || taken == ahead.size() || May_Continue_Literal(ahead[taken]))
-    return std::nullopt;
-  const int64_t value = (minus ? -1 : 1) * static_cast<int64_t>(magnitude);
-  if (!std::in_range<Item>(value)) return std::nullopt;
-  c_stdio::Take(file->stream, taken);
-  Advance(file->col, static_cast<int64_t>(taken));
-  return static_cast<Item>(value);
+// The length of the literal that the loaders would load from the bytes held, when they hold it
+// and the character after it and it fits the buffer; 0 otherwise, and for a literal of no
+// characters, which the loaders then find to be one too.
+std::size_t Held_Literal(std::string_view held) {
+  Held_Source source(held);
+  Load_Literal(source);
+  const std::size_t loaded = source.Loaded();
+  return loaded < held.size() && loaded <= Buffer_Last ? loaded : 0;
 }
 
 template <class Item>
@@ -236,23 +214,25 @@ Item Get_Item(Text_File file, int32_t width) {
   int64_t cursor = 1;
   if (width == 0) {
     Load_Skip(file);
-    if (const std::optional<Item> item = Take_Plain_Decimal<Item>(file)) return *item;
-    Load_Literal(file, buffer, last);
+    const std::string_view held = Held_Input(file);
+    if (const std::size_t loaded = Held_Literal(held)) {
+      Take_Input(file, loaded);  // the bytes stay in the stream's buffer until it reads again
+      return Value_Of_Field<Item>({held.data(), 1, static_cast<int32_t>(loaded)}, 1, 0);
+    }
+    File_Source source(file, buffer, last);
+    Load_Literal(source);
   } else {
     Load_Width(file, width, buffer, last);
     cursor = String_Skip({buffer.data(), 1, last});
   }
-  const String_Ref field(buffer.data(), 1, last);
-  const Item item = Scan_Item<Item>(field, cursor, last);
-  Check_End_Of_Field(field, cursor, width);
-  return item;
+  return Value_Of_Field<Item>({buffer.data(), 1, last}, cursor, width);
 }
 
 template <class Item>
 Item Gets_Item(String_Ref from, int32_t& last, const char* malformed) {
   try {
     int64_t cursor = String_Skip(from);
-    const Item item = Scan_Item<Item>(from, cursor, from.Last());
+    const Item item = Value_Or_Raise(Scan_Literal<Item>(from, cursor, from.Last()), cursor);
     last = static_cast<int32_t>(cursor - 1);
     return item;
   } catch (const Propagation& raised) {

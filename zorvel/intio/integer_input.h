@@ -3,8 +3,10 @@
 //
 // From a file a literal is read in two phases: the loaders take its characters one at a time
 // into a 255-character buffer, following the literal syntax as far as the next character
-// allows (that character is pushed back and stays unread), then the scanner converts the
-// buffer. The loaders count each character they take in the file's column. Nothing allocates.
+// allows (that character stays unread), then the scanner's engine converts the buffer. The
+// loaders count each character they take in the file's column. When the stream already holds
+// the literal and the character after it, the same loading and the same engine run over the
+// bytes held there, and the literal is taken in one step. Nothing allocates.
 #pragma once
 
 #include <array>
@@ -36,42 +38,27 @@ int64_t Get_LLI(Text_File file, int32_t width);
 int32_t Gets_Int(String_Ref from, int32_t& last);
 int64_t Gets_LLI(String_Ref from, int32_t& last);
 
-namespace generic_aux {
+namespace detail {
 
 // Indices 1 .. 255 of a loaded literal, index I at [I - 1]. Once it is full, every further
 // character replaces the one at index 255, so that a longer literal is still consumed whole.
 inline constexpr int32_t Buffer_Last = 255;
 using Literal_Buffer = std::array<char, Buffer_Last>;
 
-// The loaders' own character layer: straight on the file's stream, no counter moved, no
-// read-ahead flag looked at. Calls name them with their namespace, apart from the text file
-// operations of the same names that a file argument finds.
-// The next byte 0 .. 255, or c_stdio::End_Of_File; Device_Error "a-tigeau:101" on a read error.
-int Getc(Text_File file);
-// The next byte left in the stream; Device_Error "a-tigeau:401" on a read error.
-int Nextc(Text_File file);
-// Pushes Ch back (End_Of_File is ignored); Device_Error "a-tigeau:471" when refused.
-void Ungetc(int ch, Text_File file);
-
 bool Is_Blank(char c);  // a space or a horizontal tab
 
-// The loaders add to the buffer after index Last and move Last on; those with an answer tell
-// whether they loaded anything.
+// The loaders add to the buffer after index Last and move Last on. They look at the next
+// character and take it only when it continues the literal, counting it in the file's column;
+// a read error raises Device_Error "a-tigeau:101".
 
-// Skips blanks and terminators, then loads one literal.
+// Skips blanks and terminators, then loads one literal: a sign, decimal digits, a based part
+// opened by "#" or ":" and closed by the same character, an exponent with a sign and digits.
+// Each run of digits takes single underscores after a digit.
 void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last);
 // Skips blanks and terminators (counting them) up to a character, which stays unread.
 void Load_Skip(Text_File file);
 // Loads up to Width characters of the current line, blanks included.
 void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last);
-// Loads the next character if it is one of the expected ones.
-bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected);
-bool Load(Text_File file, Literal_Buffer& buffer, int32_t& last, char expected, char alternative);
-// Loads decimal (extended) digits, each after the first possibly preceded by one underscore.
-bool Load_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last);
-bool Load_Extended_Digits(Text_File file, Literal_Buffer& buffer, int32_t& last);
-// Counts C in the file's column and stores it.
-void Store_Char(Text_File file, int c, Literal_Buffer& buffer, int32_t& last);
 
 // The index of the first non-blank character of Str; End_Error "a-tigeau:452" when there is none.
 int32_t String_Skip(String_Ref str);
@@ -79,5 +66,5 @@ int32_t String_Skip(String_Ref str);
 // (Data_Error "a-tigeau:59"); with a width only blanks may follow (Data_Error "a-tigeau:64").
 void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width);
 
-}  // namespace generic_aux
+}  // namespace detail
 }  // namespace zorvel

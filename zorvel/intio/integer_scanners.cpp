@@ -8,6 +8,7 @@
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
+namespace detail {
 
 namespace {
 
@@ -39,15 +40,6 @@ struct Signed_Unit<int64_t> {
   static constexpr const char* name = "s-vallli";
   static constexpr int32_t no_digit = 63, out_of_range = 76;
 };
-
-[[noreturn]] void Fail(const char* unit, int32_t line) {
-  Raise_Check_Failure(Check_Code::CE_Explicit_Raise, unit, line);
-}
-
-[[noreturn]] void Fail_At(int64_t& cursor, int64_t position, const char* unit, int32_t line) {
-  cursor = position;
-  Fail(unit, line);
-}
 
 // Callers keep Position within First .. Limit, so it is a valid index.
 char At(String_Ref source, int64_t position) {
@@ -113,63 +105,135 @@ bool Accumulate(Unsigned& value, Unsigned base, Unsigned digit) {
   return true;
 }
 
-// One scan of a literal without its sign, in the operand width.
+// A scan in progress: the text, where the cursor stands, and the failure that stopped it. The
+// parts of a scan return False once it has failed, and their callers return at once.
+struct Scan {
+  String_Ref source;
+  int64_t cursor;
+  int32_t limit;
+  Scan_Failure failure;
+
+  char At(int64_t position) const { return zorvel::detail::At(source, position); }
+
+  // Position lies in First .. Limit + 1.
+  const char* Address(int64_t position) const {
+    return source.Data() + (position - source.First());
+  }
+
+  bool Fail(const char* unit, int32_t line) {
+    failure = {unit, line};
+    return false;
+  }
+  bool Fail_At(int64_t position, const char* unit, int32_t line) {
+    cursor = position;
+    return Fail(unit, line);
+  }
+};
+
+// Position is the index of an underscore just met; on success it moves to the character after
+// it, which must be a decimal digit (or, when Extended, an extended digit).
+bool Underscore(Scan& scan, int64_t& position, bool extended) {
+  const int64_t next = position + 1;
+  if (next > scan.limit) return scan.Fail_At(next, Util_Unit, 311);
+  const char c = scan.At(next);
+  if (!(Is_Digit(c) || (extended && Is_Extended_Digit(c))))
+    return scan.Fail_At(next, Util_Unit, 326);
+  position = next;
+  return true;
+}
+
+// The exponent at the cursor into Exponent, 0 when there is none or it is not well formed (the
+// cursor then stays on the "E").
+bool Exponent(Scan& scan, bool allow_minus, int32_t& exponent) {
+  constexpr int32_t Last_Growing = 214748363;  // 10 * this + 9 still fits
+  exponent = 0;
+  int64_t position = scan.cursor;
+  if (position >= scan.limit) return true;
+  if (scan.At(position) != 'E' && scan.At(position) != 'e') return true;
+  ++position;
+  bool minus = false;
+  if (scan.At(position) == '+') {
+    ++position;
+    if (position > scan.limit) return true;
+  } else if (scan.At(position) == '-') {
+    ++position;
+    if (position > scan.limit || !allow_minus) return true;
+    minus = true;
+  }
+  if (!Is_Digit(scan.At(position))) return true;
+  int32_t value = 0;
+  for (;;) {
+    if (value <= Last_Growing) value = 10 * value + (scan.At(position) - '0');
+    ++position;
+    if (position > scan.limit) break;
+    const char c = scan.At(position);
+    if (c == '_') {
+      if (!Underscore(scan, position, false)) return false;
+    } else if (!Is_Digit(c)) {
+      break;
+    }
+  }
+  scan.cursor = position;
+  exponent = minus ? -value : value;
+  return true;
+}
+
+// One scan of a literal without its sign, in the operand width; the cursor is on a digit.
 template <class Unsigned>
 class Raw_Scan {
  public:
   using Unit = Raw_Unit<Unsigned>;
 
-  Raw_Scan(String_Ref source, int64_t& cursor, int32_t limit)
-      : source_(source), cursor_(cursor), limit_(limit) {}
+  explicit Raw_Scan(Scan& scan) : scan_(scan) {}
 
-  Unsigned Run() {
-    value_ = static_cast<Unsigned>(At(source_, cursor_) - '0');
-    int64_t position = Numeral(cursor_ + 1);
-    cursor_ = position;
-    if (position < limit_ && Is_Delimiter(At(source_, position))) Based_Part(position);
-    Scale_By_Exponent();
-    if (overflow_) Fail(Unit::name, Unit::out_of_range);
-    return value_;
+  bool Run(Unsigned& value) {
+    value_ = static_cast<Unsigned>(scan_.At(scan_.cursor) - '0');
+    int64_t position = scan_.cursor + 1;
+    if (!Numeral(position)) return false;
+    scan_.cursor = position;
+    if (position < scan_.limit && Is_Delimiter(scan_.At(position)) && !Based_Part(position))
+      return false;
+    if (!Scale_By_Exponent()) return false;
+    if (overflow_) return scan_.Fail(Unit::name, Unit::out_of_range);
+    value = value_;
+    return true;
   }
 
  private:
-  // Decimal digits and single underscores from Position; returns the index after them. The
-  // digits are walked with a pointer: this loop is where literals spend their time.
-  int64_t Numeral(int64_t position) {
-    const char* const start = Address(position);
-    const char* const end = Address(limit_) + 1;
+  // Decimal digits and single underscores from Position, which moves past them. The digits are
+  // walked with a pointer: this loop is where literals spend their time.
+  bool Numeral(int64_t& position) {
+    const char* const start = scan_.Address(position);
+    const char* const end = scan_.Address(scan_.limit) + 1;
     const char* c = start;
     while (c != end) {
       if (Is_Digit(*c)) {
         Add_Digit(Decimal, static_cast<Unsigned>(*c - '0'));
         ++c;
       } else if (*c == '_') {
-        const int64_t underscore = position + (c - start);
-        c += Scan_Underscore(source_, underscore, cursor_, limit_, false) - underscore;
+        int64_t underscore = position + (c - start);
+        if (!Underscore(scan_, underscore, false)) return false;
+        c = start + (underscore - position);
       } else {
         break;
       }
     }
-    return position + (c - start);
-  }
-
-  // Position lies in First .. Limit + 1.
-  const char* Address(int64_t position) const {
-    return source_.Data() + (position - source_.First());
+    position += c - start;
+    return true;
   }
 
   // Position is on the opening delimiter, with at least one character after it. A character
   // that is no extended digit abandons the part: the value is the base again and the cursor
   // stays on the delimiter.
-  void Based_Part(int64_t position) {
-    const char delimiter = At(source_, position);
+  bool Based_Part(int64_t position) {
+    const char delimiter = scan_.At(position);
     Take_Base();
     ++position;
     for (;;) {
-      const int digit = Extended_Digit(At(source_, position));
+      const int digit = Extended_Digit(scan_.At(position));
       if (digit == Not_A_Digit) {
         value_ = base_;
-        return;
+        return true;
       }
       if (static_cast<Unsigned>(digit) >= base_) {
         overflow_ = true;
@@ -177,13 +241,13 @@ class Raw_Scan {
         Add_Digit(base_, static_cast<Unsigned>(digit));
       }
       ++position;
-      if (position > limit_) Fail_At(cursor_, position, Unit::name, Unit::unclosed);
-      const char next = At(source_, position);
+      if (position > scan_.limit) return scan_.Fail_At(position, Unit::name, Unit::unclosed);
+      const char next = scan_.At(position);
       if (next == delimiter) {
-        cursor_ = position + 1;
-        return;
+        scan_.cursor = position + 1;
+        return true;
       }
-      if (next == '_') position = Scan_Underscore(source_, position, cursor_, limit_, true);
+      if (next == '_' && !Underscore(scan_, position, true)) return false;
     }
   }
 
@@ -206,87 +270,109 @@ class Raw_Scan {
 
   // Most literals end without an exponent, which needs an "E" and a character after it: that
   // is seen here, and only an exponent takes the call.
-  void Scale_By_Exponent() {
-    if (cursor_ < limit_ && (At(source_, cursor_) == 'E' || At(source_, cursor_) == 'e'))
-      Scale_By(Scan_Exponent(source_, cursor_, limit_, false));
+  bool Scale_By_Exponent() {
+    const int64_t cursor = scan_.cursor;
+    if (!(cursor < scan_.limit && (scan_.At(cursor) == 'E' || scan_.At(cursor) == 'e')))
+      return true;
+    int32_t exponent;
+    return Exponent(scan_, false, exponent) && Scale_By(exponent);
   }
 
   // A non-zero value overflows after at most 64 multiplications, so the loop is short.
-  void Scale_By(int32_t exponent) {
-    if (exponent == 0 || value_ == 0) return;
+  bool Scale_By(int32_t exponent) {
+    if (exponent == 0 || value_ == 0) return true;
     const Unsigned never_fits = Bounds_By_Base<Unsigned>[base_].never_fits;
     for (int32_t i = 0; i < exponent; ++i) {
-      if (value_ > never_fits) Fail(Unit::name, Unit::out_of_range);
+      if (value_ > never_fits) return scan_.Fail(Unit::name, Unit::out_of_range);
       value_ *= base_;
     }
+    return true;
   }
 
-  String_Ref source_;
-  int64_t& cursor_;
-  int32_t limit_;
+  Scan& scan_;
   Unsigned value_ = 0;
   Unsigned base_ = 10;
   bool overflow_ = false;
 };
 
-template <class Unsigned>
-Unsigned Scan_Raw(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Raw_Scan<Unsigned>(source, cursor, limit).Run();
-}
-
-template <class Unsigned>
-Unsigned Scan_Unsigned_Literal(String_Ref source, int64_t& cursor, int32_t limit) {
-  using Unit = Raw_Unit<Unsigned>;
-  const int64_t start = Scan_Plus_Sign(source, cursor, limit);
-  if (!Is_Digit(At(source, cursor))) Fail_At(cursor, start, Unit::name, Unit::no_digit);
-  return Scan_Raw<Unsigned>(source, cursor, limit);
-}
-
-// The magnitude is scanned unsigned; the minimum of the type is the one magnitude that fits
-// only with a minus. The sign multiplies rather than selects, as in Scan_Sign_Of.
-template <class Signed>
-Signed Scan_Signed_Literal(String_Ref source, int64_t& cursor, int32_t limit) {
-  using Unsigned = std::make_unsigned_t<Signed>;
-  using Unit = Signed_Unit<Signed>;
-  constexpr Unsigned max = std::numeric_limits<Signed>::max();
-  const Sign sign = Scan_Sign(source, cursor, limit);
-  if (!Is_Digit(At(source, cursor))) Fail_At(cursor, sign.start, Unit::name, Unit::no_digit);
-  const Unsigned magnitude = Scan_Raw<Unsigned>(source, cursor, limit);
-  if (magnitude <= max)
-    return static_cast<Signed>((sign.minus ? -1 : 1) * static_cast<Signed>(magnitude));
-  if (sign.minus && magnitude == max + 1) return std::numeric_limits<Signed>::min();
-  Fail(Unit::name, Unit::out_of_range);
-}
-
 // The lines at which a sign scan fails: nothing to scan, only blanks, a "-" or a "+" last.
 struct Sign_Lines {
   int32_t empty, blanks, minus_last, plus_last;
 };
+constexpr Sign_Lines Minus_Or_Plus = {224, 234, 248, 259};
+constexpr Sign_Lines Plus_Only = {176, 186, 0, 199};
 
-Sign Scan_Sign_Of(String_Ref source, int64_t& cursor, int32_t limit, bool accept_minus,
-                  const Sign_Lines& lines) {
-  int64_t position = cursor;
-  if (position > limit) Fail(Util_Unit, lines.empty);
-  while (At(source, position) == ' ') {
+bool Sign_Of(Scan& scan, bool accept_minus, const Sign_Lines& lines, Sign& sign) {
+  int64_t position = scan.cursor;
+  if (position > scan.limit) return scan.Fail(Util_Unit, lines.empty);
+  while (scan.At(position) == ' ') {
     ++position;
-    if (position > limit) Fail_At(cursor, position, Util_Unit, lines.blanks);
+    if (position > scan.limit) return scan.Fail_At(position, Util_Unit, lines.blanks);
   }
   const int64_t start = position;
-  const char c = At(source, position);
+  const char c = scan.At(position);
   const bool minus = accept_minus && c == '-';
   // A sign is counted rather than tested, so that varying signs cost no mispredicted branch;
   // only a sign can take the position past Limit here.
   position += int64_t{minus || c == '+'};
-  if (position > limit)
-    Fail_At(cursor, start, Util_Unit, minus ? lines.minus_last : lines.plus_last);
-  cursor = position;
-  return {minus, start};
+  if (position > scan.limit)
+    return scan.Fail_At(start, Util_Unit, minus ? lines.minus_last : lines.plus_last);
+  scan.cursor = position;
+  sign = {minus, start};
+  return true;
 }
 
-template <class Result, Result (*Scan)(String_Ref, int64_t&, int32_t)>
-Result Value_Of(String_Ref source) {
+template <class Unsigned>
+bool Unsigned_Literal(Scan& scan, Unsigned& value) {
+  using Unit = Raw_Unit<Unsigned>;
+  Sign sign;
+  if (!Sign_Of(scan, false, Plus_Only, sign)) return false;
+  if (!Is_Digit(scan.At(scan.cursor))) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
+  return Raw_Scan<Unsigned>(scan).Run(value);
+}
+
+// The magnitude is scanned unsigned; the minimum of the type is the one magnitude that fits
+// only with a minus. The sign multiplies rather than selects, as in Sign_Of.
+template <class Signed>
+bool Signed_Literal(Scan& scan, Signed& value) {
+  using Unsigned = std::make_unsigned_t<Signed>;
+  using Unit = Signed_Unit<Signed>;
+  constexpr Unsigned max = std::numeric_limits<Signed>::max();
+  Sign sign;
+  if (!Sign_Of(scan, true, Minus_Or_Plus, sign)) return false;
+  if (!Is_Digit(scan.At(scan.cursor))) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
+  Unsigned magnitude;
+  if (!Raw_Scan<Unsigned>(scan).Run(magnitude)) return false;
+  if (magnitude <= max) {
+    value = static_cast<Signed>((sign.minus ? -1 : 1) * static_cast<Signed>(magnitude));
+    return true;
+  }
+  if (sign.minus && magnitude == max + 1) {
+    value = std::numeric_limits<Signed>::min();
+    return true;
+  }
+  return scan.Fail(Unit::name, Unit::out_of_range);
+}
+
+// Runs Part (a scan, its result) from Cursor and returns what it gave.
+template <class T, class Part>
+Scanned<T> Run_Scan(String_Ref source, int64_t cursor, int32_t limit, Part part) {
+  Scan scan{source, cursor, limit, {}};
+  T value{};
+  part(scan, value);
+  return {value, scan.cursor, scan.failure};
+}
+
+// Runs Part as the raising operations do: Cursor is updated, and a failure raised.
+template <class T, class Part>
+T Raising(String_Ref source, int64_t& cursor, int32_t limit, Part part) {
+  return Value_Or_Raise(Run_Scan<T>(source, cursor, limit, part), cursor);
+}
+
+template <class T>
+T Value_Of(String_Ref source) {
   int64_t cursor = source.First();
-  const Result value = Scan(source, cursor, source.Last());
+  const T value = Value_Or_Raise(Scan_Literal<T>(source, cursor, source.Last()), cursor);
   Scan_Trailing_Blanks(source, cursor);
   return value;
 }
@@ -302,99 +388,92 @@ char To_Upper(char c) {
 
 }  // namespace
 
-int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Signed_Literal<int32_t>(source, cursor, limit);
+template <class T>
+Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
+  return Run_Scan<T>(source, cursor, limit, [](Scan& scan, T& value) {
+    if constexpr (std::is_signed_v<T>)
+      return Signed_Literal(scan, value);
+    else
+      return Unsigned_Literal(scan, value);
+  });
 }
+template Scanned<int32_t> Scan_Literal(String_Ref, int64_t, int32_t);
+template Scanned<int64_t> Scan_Literal(String_Ref, int64_t, int32_t);
+template Scanned<uint32_t> Scan_Literal(String_Ref, int64_t, int32_t);
+template Scanned<uint64_t> Scan_Literal(String_Ref, int64_t, int32_t);
 
-int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Signed_Literal<int64_t>(source, cursor, limit);
-}
-
-uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Unsigned_Literal<uint32_t>(source, cursor, limit);
-}
-
-uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Unsigned_Literal<uint64_t>(source, cursor, limit);
+void Raise_Scan_Failure(Scan_Failure failure) {
+  Raise_Check_Failure(Check_Code::CE_Explicit_Raise, failure.unit, failure.line);
 }
 
 uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Raw<uint32_t>(source, cursor, limit);
+  return Raising<uint32_t>(source, cursor, limit, [](Scan& scan, uint32_t& value) {
+    return Raw_Scan<uint32_t>(scan).Run(value);
+  });
 }
 
 uint64_t Scan_Raw_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Raw<uint64_t>(source, cursor, limit);
+  return Raising<uint64_t>(source, cursor, limit, [](Scan& scan, uint64_t& value) {
+    return Raw_Scan<uint64_t>(scan).Run(value);
+  });
 }
 
 Sign Scan_Sign(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Sign_Of(source, cursor, limit, true, {224, 234, 248, 259});
+  return Raising<Sign>(source, cursor, limit, [](Scan& scan, Sign& sign) {
+    return Sign_Of(scan, true, Minus_Or_Plus, sign);
+  });
 }
 
 int64_t Scan_Plus_Sign(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Scan_Sign_Of(source, cursor, limit, false, {176, 186, 0, 199}).start;
-}
-
-int64_t Scan_Underscore(String_Ref source, int64_t underscore, int64_t& cursor, int32_t limit,
-                        bool extended) {
-  const int64_t next = underscore + 1;
-  if (next > limit) Fail_At(cursor, next, Util_Unit, 311);
-  const char c = At(source, next);
-  if (!(Is_Digit(c) || (extended && Is_Extended_Digit(c)))) Fail_At(cursor, next, Util_Unit, 326);
-  return next;
+  return Raising<Sign>(source, cursor, limit,
+                       [](Scan& scan, Sign& sign) { return Sign_Of(scan, false, Plus_Only, sign); })
+      .start;
 }
 
 int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool allow_minus) {
-  constexpr int32_t Last_Growing = 214748363;  // 10 * this + 9 still fits
-  int64_t position = cursor;
-  if (position >= limit) return 0;
-  if (At(source, position) != 'E' && At(source, position) != 'e') return 0;
-  ++position;
-  bool minus = false;
-  if (At(source, position) == '+') {
-    ++position;
-    if (position > limit) return 0;
-  } else if (At(source, position) == '-') {
-    ++position;
-    if (position > limit || !allow_minus) return 0;
-    minus = true;
-  }
-  if (!Is_Digit(At(source, position))) return 0;
-  int32_t exponent = 0;
-  for (;;) {
-    if (exponent <= Last_Growing) exponent = 10 * exponent + (At(source, position) - '0');
-    ++position;
-    if (position > limit) break;
-    const char c = At(source, position);
-    if (c == '_') {
-      position = Scan_Underscore(source, position, cursor, limit, false);
-    } else if (!Is_Digit(c)) {
-      break;
-    }
-  }
-  cursor = position;
-  return minus ? -exponent : exponent;
+  return Raising<int32_t>(source, cursor, limit, [allow_minus](Scan& scan, int32_t& exponent) {
+    return Exponent(scan, allow_minus, exponent);
+  });
 }
 
 void Scan_Trailing_Blanks(String_Ref source, int64_t from) {
   for (int64_t position = from; position <= source.Last(); ++position) {
-    if (At(source, position) != ' ') Fail(Util_Unit, 277);
+    if (At(source, position) != ' ') Raise_Scan_Failure({Util_Unit, 277});
   }
 }
 
+}  // namespace detail
+
+int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Value_Or_Raise(detail::Scan_Literal<int32_t>(source, cursor, limit), cursor);
+}
+
+int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Value_Or_Raise(detail::Scan_Literal<int64_t>(source, cursor, limit), cursor);
+}
+
+uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Value_Or_Raise(detail::Scan_Literal<uint32_t>(source, cursor, limit), cursor);
+}
+
+uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Value_Or_Raise(detail::Scan_Literal<uint64_t>(source, cursor, limit), cursor);
+}
+
 int32_t Value_Integer(String_Ref source) {
-  return Value_Of<int32_t, Scan_Integer>(source);
+  return detail::Value_Of<int32_t>(source);
 }
 
 int64_t Value_Long_Long_Integer(String_Ref source) {
-  return Value_Of<int64_t, Scan_Long_Long_Integer>(source);
+  return detail::Value_Of<int64_t>(source);
 }
 
 uint32_t Value_Unsigned(String_Ref source) {
-  return Value_Of<uint32_t, Scan_Unsigned>(source);
+  return detail::Value_Of<uint32_t>(source);
 }
 
 uint64_t Value_Long_Long_Unsigned(String_Ref source) {
-  return Value_Of<uint64_t, Scan_Long_Long_Unsigned>(source);
+  return detail::Value_Of<uint64_t>(source);
 }
 
 Span Normalize_String(String_Buffer source) {
@@ -402,12 +481,12 @@ Span Normalize_String(String_Buffer source) {
   int64_t last = source.Last();
   while (first <= last && source[static_cast<int32_t>(first)] == ' ') ++first;
   while (last >= first && source[static_cast<int32_t>(last)] == ' ') --last;
-  if (first > last) Fail(Util_Unit, 59);
+  if (first > last) detail::Raise_Scan_Failure({detail::Util_Unit, 59});
   const Span span{static_cast<int32_t>(first), static_cast<int32_t>(last)};
   if (source[span.first] != '\'') {
     for (int64_t position = span.first; position <= span.last; ++position) {
       char& c = source[static_cast<int32_t>(position)];
-      c = To_Upper(c);
+      c = detail::To_Upper(c);
     }
   }
   return span;

@@ -13,9 +13,13 @@
 //
 // Every failure is Constraint_Error raised as a check failure with the words "explicit raise"
 // and the unit and line that name the failure, such as "s-valuns:259 explicit raise" for a
-// value out of range. Overflow, a bad base and a digit not below the base are reported only
-// after the whole literal has been scanned, so that the cursor then stands after it. Nothing
-// here allocates or copies.
+// value out of range; the cursor is left where the failure lies. Overflow, a bad base and a
+// digit not below the base are reported only after the whole literal has been scanned, so that
+// the cursor then stands after it. Nothing here allocates or copies.
+//
+// One engine does the scanning (detail::Scan_Literal): it returns the value, the cursor and the
+// failure, and raises nothing; the operations here raise its failure. Integer input runs the
+// same engine over the characters it loads.
 #pragma once
 
 #include <cstdint>
@@ -29,34 +33,6 @@ int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit);
 int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit);
 uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
 uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
-
-// The literal without its leading blanks and sign: the character at Cursor must be a decimal
-// digit.
-uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
-uint64_t Scan_Raw_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
-
-struct Sign {
-  bool minus;
-  int64_t start;  // the index of the first non-blank character
-};
-
-// Skips spaces and takes one "-" or "+": Cursor ends after the sign, or on the first non-blank
-// character when there is none. Raises when nothing, or only the sign, is left up to Limit.
-Sign Scan_Sign(String_Ref source, int64_t& cursor, int32_t limit);
-// The same for a "+" only; a "-" stays for the caller to reject. Returns the start.
-int64_t Scan_Plus_Sign(String_Ref source, int64_t& cursor, int32_t limit);
-
-// Underscore is the index of an underscore just met; returns the index after it, which must
-// hold a decimal digit (or, when Extended, an extended digit). Cursor is set only on raising.
-int64_t Scan_Underscore(String_Ref source, int64_t underscore, int64_t& cursor, int32_t limit,
-                        bool extended);
-
-// The exponent at Cursor, 0 when there is none or it is not well formed (the cursor then stays
-// on the "E"). Digits that would take it past 2147483639 are consumed and ignored.
-int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool allow_minus);
-
-// Every character from From to the last of Source must be a space.
-void Scan_Trailing_Blanks(String_Ref source, int64_t from);
 
 // The whole of Source is one literal, with spaces allowed around it.
 int32_t Value_Integer(String_Ref source);
@@ -86,4 +62,66 @@ struct Span {
 // starts with an apostrophe. Raises for an empty or all-space Source.
 Span Normalize_String(String_Buffer source);
 
+namespace detail {
+
+// Where a scan failed: the unit and line of its Constraint_Error. Unit is null when it did not.
+struct Scan_Failure {
+  const char* unit = nullptr;
+  int32_t line = 0;
+};
+
+// What a scan gave: the value, valid when it did not fail, and where the cursor came to rest,
+// also on a failure.
+template <class T>
+struct Scanned {
+  T value;
+  int64_t cursor;
+  Scan_Failure failure;
+
+  bool Failed() const { return failure.unit != nullptr; }
+};
+
+// The engine behind Scan_Integer (T int32_t), Scan_Long_Long_Integer (int64_t), Scan_Unsigned
+// (uint32_t) and Scan_Long_Long_Unsigned (uint64_t), from Cursor up to Limit.
+template <class T>
+Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit);
+
+// Raises Failure as the scanners do.
+[[noreturn]] void Raise_Scan_Failure(Scan_Failure failure);
+
+// Sets Cursor where the scan left it and returns the value, or raises the scan's failure.
+template <class T>
+T Value_Or_Raise(const Scanned<T>& scanned, int64_t& cursor) {
+  cursor = scanned.cursor;
+  if (scanned.Failed()) [[unlikely]]
+    Raise_Scan_Failure(scanned.failure);
+  return scanned.value;
+}
+
+// The parts of a scan, each raising as the scanners do.
+
+// The literal without its leading blanks and sign: the character at Cursor must be a decimal
+// digit.
+uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
+uint64_t Scan_Raw_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
+
+struct Sign {
+  bool minus;
+  int64_t start;  // the index of the first non-blank character
+};
+
+// Skips spaces and takes one "-" or "+": Cursor ends after the sign, or on the first non-blank
+// character when there is none. Raises when nothing, or only the sign, is left up to Limit.
+Sign Scan_Sign(String_Ref source, int64_t& cursor, int32_t limit);
+// The same for a "+" only; a "-" stays for the caller to reject. Returns the start.
+int64_t Scan_Plus_Sign(String_Ref source, int64_t& cursor, int32_t limit);
+
+// The exponent at Cursor, 0 when there is none or it is not well formed (the cursor then stays
+// on the "E"). Digits that would take it past 2147483639 are consumed and ignored.
+int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool allow_minus);
+
+// Every character from From to the last of Source must be a space.
+void Scan_Trailing_Blanks(String_Ref source, int64_t from);
+
+}  // namespace detail
 }  // namespace zorvel

@@ -183,6 +183,33 @@ void Ungetc(int ch, Text_File file) {
     Raise_Exception_Always(Device_Error, "a-textio:1792");
 }
 
+std::string_view Held_Input(Text_File file) {
+  return c_stdio::Buffered(file->stream);
+}
+
+// The byte that makes the stream read is stepped back over at once, which is never refused.
+std::string_view Input_Ahead(Text_File file, const char* read_error) {
+  if (const std::string_view held = Held_Input(file); !held.empty()) return held;
+  const int c = c_stdio::Getc(file->stream);
+  if (c == End) {
+    if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, read_error);
+    return {};
+  }
+  c_stdio::Ungetc(c, file->stream);
+  return Held_Input(file);
+}
+
+void Take_Input(Text_File file, std::size_t count) {
+  c_stdio::Take(file->stream, count);
+  Advance(file->col, static_cast<int64_t>(count));
+}
+
+void Unget_Character(Text_File file, char item, const char* refused) {
+  if (c_stdio::Ungetc(static_cast<unsigned char>(item), file->stream) == End)
+    Raise_Exception_Always(Device_Error, refused);
+  --file->col;
+}
+
 bool End_Of_Line(Text_File file) {
   Check_Read_Status(file);
   if (file->line_end_read_ahead) return true;

@@ -10,8 +10,10 @@
 // pushed back onto the stream at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/textio/text_files.h"
@@ -31,6 +33,23 @@ inline int Getc(Text_File file) {
 int Nextc(Text_File file);
 // Pushes Ch back; End_Of_File is ignored.
 void Ungetc(int ch, Text_File file);
+
+// Reading ahead in bulk, for a reader with a syntax of its own (integer input): it looks at the
+// bytes ahead and takes only those that continue what it reads, as a run of Getc and Ungetc
+// would. No check is made and no read-ahead flag is looked at.
+
+// The bytes that the next Getc calls would return without the stream reading more; possibly
+// none. Nothing is taken.
+std::string_view Held_Input(Text_File file);
+// The same, except that a stream that holds nothing reads more first: none only at the end of
+// the file. A read error raises Device_Error with the message Read_Error.
+std::string_view Input_Ahead(Text_File file, const char* read_error);
+// Takes the first Count bytes of Held_Input as characters of the current line: col advances by
+// Count.
+void Take_Input(Text_File file, std::size_t count);
+// Puts back Item, the character that Get has just returned: the stream steps back over it and
+// col with it. Device_Error with the message Refused when the stream refuses it.
+void Unget_Character(Text_File file, char item, const char* refused);
 
 // Whether the file is before a line terminator, a page terminator (after a line terminator, on
 // a regular file only) or at its end. End_Of_Page and End_Of_File may read the terminators ahead.
