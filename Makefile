@@ -30,19 +30,16 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# A Release build with the benchmarks in $(BENCH_BUILD): every benchmark, five times in random
-# order (Google Benchmark's own report goes to $(BENCH_BUILD)/bench.txt and .json), then the
-# table of ratios from that run and the whole-program comparison.
-# BENCH_FLAGS passes more options to Google Benchmark (e.g. --benchmark_filter=Scan).
+# A Release build with the benchmarks in $(BENCH_BUILD): every benchmark five times, group by
+# group with a progress line each (Google Benchmark's own report goes to $(BENCH_BUILD)/bench.txt
+# and .json), then the tables from that run, the chart $(BENCH_BUILD)/ratios.svg and the
+# whole-program comparison. BENCH_FLAGS passes more options to Google Benchmark (e.g.
+# --benchmark_filter=Scan).
 bench:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON \
 	  -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/zorvel_bench --benchmark_repetitions=5 --benchmark_min_time=0.2 \
-	  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
-	  --benchmark_out=$(BENCH_BUILD)/bench.json --benchmark_out_format=json $(BENCH_FLAGS) \
-	  > $(BENCH_BUILD)/bench.txt
-	python3 bench/ratios.py $(BENCH_BUILD)/bench.json
+	python3 bench/run_bench.py $(BENCH_BUILD) $(BENCH_FLAGS)
 	python3 bench/program_bench.py $(BENCH_BUILD) 300
 
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs each one for

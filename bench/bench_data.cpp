@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <random>
 #include <string>
@@ -147,6 +149,18 @@ Data_File Write_File(const char* name, Fill fill) {
   return data;
 }
 
+// The file of Files for Key, written through Fill as PREFIX + Key + ".txt" on first use.
+template <class Fill>
+const Data_File& Made_Once(std::map<int64_t, Data_File>& files, int64_t key, const char* prefix,
+                           Fill fill) {
+  auto found = files.find(key);
+  if (found == files.end()) {
+    const std::string name = prefix + std::to_string(key) + ".txt";
+    found = files.emplace(key, Write_File(name.c_str(), fill)).first;
+  }
+  return found->second;
+}
+
 }  // namespace
 
 const Literal_Set& Mixed_Decimals() {
@@ -214,17 +228,39 @@ const Data_File& Short_Lines_File() {
   return data;
 }
 
-const Data_File& Integers_File() {
-  static const Data_File data = Write_File("integers.txt", [](auto sink) {
+const Data_File& Integers_File(int64_t count) {
+  static std::map<int64_t, Data_File> files;
+  return Made_Once(files, count, "integers_", [count](auto sink) {
     const Literal_Set& set = Mixed_Decimals();
-    std::string text;
-    for (std::size_t k = 0; k < set.spans.size(); ++k) {
-      text += set.Literal(set.spans[k]);
-      text += k % 10 == 9 ? '\n' : ' ';
+    std::string literal;
+    for (int64_t k = 0; k < count; ++k) {
+      literal = set.Literal(set.spans[static_cast<std::size_t>(k) % set.spans.size()]);
+      literal += k % 10 == 9 ? '\n' : ' ';
+      sink(literal);
     }
-    sink(text);
   });
-  return data;
+}
+
+int64_t Integers_Sum(int64_t count) {
+  const std::vector<int32_t>& values = Mixed_Decimals().values;
+  int64_t sum = 0;
+  for (int64_t k = 0; k < count; ++k) sum += values[static_cast<std::size_t>(k) % values.size()];
+  return sum;
+}
+
+std::string Sized_Line(int64_t length) {
+  std::string line(static_cast<std::size_t>(length), ' ');
+  for (std::size_t k = 0; k < line.size(); ++k) line[k] = static_cast<char>('a' + k % 26);
+  return line;
+}
+
+const Data_File& Sized_Lines_File(int64_t length) {
+  static std::map<int64_t, Data_File> files;
+  return Made_Once(files, length, "lines_", [length](auto sink) {
+    const std::string line = Sized_Line(length) + '\n';
+    const int64_t lines = std::max<int64_t>(1, (int64_t{16} << 20) / length);
+    for (int64_t k = 0; k < lines; ++k) sink(line);
+  });
 }
 
 std::string Output_Path(std::string_view name) {

@@ -57,8 +57,13 @@ struct Data_File {
 };
 // About 100 MB of short lines.
 const Data_File& Short_Lines_File();
-// Mixed_Decimals, ten to a line.
-const Data_File& Integers_File();
+// Count integers, ten to a line: Mixed_Decimals over and over. Their sum is Integers_Sum (Count).
+const Data_File& Integers_File(int64_t count);
+int64_t Integers_Sum(int64_t count);
+// Lines of exactly Length letters, each ended by LF: at least one line, and about 16 MB in all.
+const Data_File& Sized_Lines_File(int64_t length);
+// One of those lines, without its LF.
+std::string Sized_Line(int64_t length);
 // A path in the temporary folder for a benchmark to write to.
 std::string Output_Path(std::string_view name);
 

@@ -52,13 +52,15 @@ def main():
         print(f"{'program':<24}{'median wall':>14}{'peak RSS':>12}")
         print(f"{'quandrel':<24}{float(ours):>11.0f} us{our_peak:>9} KB")
         print(f"{'C printf/scanf (static)':<24}{float(theirs):>11.0f} us{their_peak:>9} KB")
-        print(f"wall-time ratio quandrel / C: {float(ours) / float(theirs):.2f}")
+        print(f"wall-time ratio quandrel / C: {float(ours) / float(theirs):.2f} (goal <= 1.0)")
+        print(f"peak memory ratio quandrel / C: {int(our_peak) / int(their_peak):.2f} "
+              f"(goal <= 1.0)")
         if shutil.which("valgrind"):
             ours_i = instructions(quandrel, input_path, folder)
             theirs_i = instructions(peer, input_path, folder)
             if ours_i and theirs_i:
                 print(f"instructions: quandrel {ours_i}, C {theirs_i}, "
-                      f"ratio {ours_i / theirs_i:.2f}")
+                      f"ratio {ours_i / theirs_i:.2f} (goal <= 1.1)")
 
 
 if __name__ == "__main__":

@@ -1,52 +1,73 @@
 #!/usr/bin/env python3
-"""Prints the table of ratios from one run of zorvel_bench (Google Benchmark's JSON output).
+"""Prints the tables of one run of zorvel_bench (Google Benchmark's JSON output), and writes the
+ratio table as a bar chart in SVG.
 
-Each row pairs a run-time operation with its standard peer on the same data in the same run:
-the time of one item (a literal, an image, a line, a byte) for each, and the ratio of the two,
-run-time / peer (below 1: the run-time is faster). Times are CPU times, and of the repetitions of
-a benchmark the fastest counts: on a machine shared with other work that is the one least
-disturbed, and both sides of a row are treated alike. Goals are upper bounds on the ratio; a row
-without one is there for information.
+Each row of the ratio table pairs a run-time operation with its standard peer on the same data in
+the same run: the time of one item (a literal, an image, a line, a byte) for each, and the ratio
+of the two, run-time / peer (below 1: the run-time is faster). Times are CPU times, and of the
+repetitions of a benchmark the fastest counts: on a machine shared with other work that is the one
+least disturbed, and both sides of a row are treated alike. Goals are upper bounds on the ratio; a
+row without one is there for information, and a row without a peer shows the run-time's time
+alone. The growth tables show the time per byte or per integer as lines and files grow.
 
-Usage: bench/ratios.py BENCH.json [--markdown]
+Usage: bench/ratios.py BENCH.json [--markdown] [--svg CHART.svg]
 """
 import json
 import sys
 
-# (operation, its benchmark, peer, the peer's benchmark, goal on the ratio, the goal in words)
+# (operation, its benchmark, peer, the peer's benchmark, goal on the ratio)
 ROWS = [
     ("Scan_Integer, mixed decimals", "BM_Scan_Integer/mixed",
-     "std::from_chars", "BM_from_chars/mixed", 1.25, "within 1.25x"),
+     "std::from_chars", "BM_from_chars/mixed", 1.0),
     ("Scan_Integer, mixed decimals", "BM_Scan_Integer/mixed",
-     "strtol", "BM_strtol/mixed", 0.5, "2x faster"),
+     "strtol", "BM_strtol/mixed", 0.5),
     ("Value_Integer, mixed decimals", "BM_Value_Integer/mixed",
-     "std::from_chars", "BM_from_chars/mixed", None, ""),
+     "std::from_chars", "BM_from_chars/mixed", None),
     ("Value_Integer, mixed decimals", "BM_Value_Integer/mixed",
-     "strtol", "BM_strtol/mixed", None, ""),
+     "strtol", "BM_strtol/mixed", None),
     ("Scan_Integer, one digit", "BM_Scan_Integer/one_digit",
-     "std::from_chars", "BM_from_chars/one_digit", None, ""),
+     "std::from_chars", "BM_from_chars/one_digit", 1.2),
     ("Scan_Integer, one digit", "BM_Scan_Integer/one_digit",
-     "strtol", "BM_strtol/one_digit", None, ""),
+     "strtol", "BM_strtol/one_digit", None),
     ("Scan_Integer, based", "BM_Scan_Integer/based",
-     "plain loop", "BM_Plain_Based/based", None, ""),
+     "plain loop", "BM_Plain_Based/based", 1.2),
     ("Scan_Integer, underscores", "BM_Scan_Integer/underscored",
-     "plain loop", "BM_Plain_Underscored/underscored", None, ""),
+     "plain loop", "BM_Plain_Underscored/underscored", 1.1),
+    ("Value_Integer, a malformed literal (raises)", "BM_Value_Integer_Malformed",
+     None, None, None),
     ("Set_Image_Width_Integer, width 11", "BM_Set_Image_Width_Integer",
-     "std::to_chars + padding", "BM_to_chars_padded", 1.25, "within 1.25x"),
+     "std::to_chars + padding", "BM_to_chars_padded", 1.0),
     ("Set_Image_Width_Integer, width 11", "BM_Set_Image_Width_Integer",
-     'snprintf("%11d")', "BM_snprintf", 0.4, "2.5x faster"),
+     'snprintf("%11d")', "BM_snprintf", 0.4),
     ("Set_Image_Integer", "BM_Set_Image_Integer",
-     "std::to_chars", "BM_to_chars", None, ""),
+     "std::to_chars", "BM_to_chars", 1.0),
     ("Get_Line, 100 MB of short lines", "BM_Get_Line",
-     "getline", "BM_getline", 1.0, "as fast"),
+     "getline", "BM_getline", 1.0),
     ("Get (character), same file", "BM_Get_Character",
-     "getc", "BM_getc", None, ""),
+     "getc", "BM_getc", 1.0),
     ("Integer_Text_IO.Get, 1M integers", "BM_Integer_Get",
-     'fscanf("%d")', "BM_fscanf", 1 / 3, "3x faster"),
-    ("Put_Line, 1M lines to a file", "BM_Put_Line",
-     "fwrite per line", "BM_fwrite", 1 / 0.9, "0.9x throughput"),
-    ("Put + New_Line, 1M lines", "BM_Put_New_Line",
-     "fwrite per line", "BM_fwrite", None, ""),
+     'fscanf("%d")', "BM_fscanf", 1 / 3),
+    ("Integer_Text_IO.Put, 1M values, width 11", "BM_Integer_Put",
+     'fprintf("%11d")', "BM_fprintf", 0.4),
+    ("Put_Line, 1M short lines to a file", "BM_Put_Line",
+     "fwrite per line", "BM_fwrite", 1.0),
+    ("Put + New_Line, 1M short lines", "BM_Put_New_Line",
+     "fwrite per line", "BM_fwrite", None),
+]
+
+# The growth tables: (title, the unit of an item, what the first column counts, its values and
+# their names, then the columns: (heading, benchmark base name)), and the ratios to show:
+# (heading, column, peer column).
+LINE_LENGTHS = [(10, "10 B"), (1 << 10, "1 KB"), (1 << 16, "64 KB"), (1 << 24, "16 MB")]
+GROWTH = [
+    ("Lines as they grow", "ns/byte", "line length", LINE_LENGTHS,
+     [("Get_Line", "BM_Get_Line_Sized"), ("Get_Line function", "BM_Get_Line_Function_Sized"),
+      ("getline", "BM_getline_Sized"), ("Put_Line", "BM_Put_Line_Sized"),
+      ("fwrite", "BM_fwrite_Sized")],
+     [("Get_Line / getline", 0, 2), ("function / getline", 1, 2), ("Put_Line / fwrite", 3, 4)]),
+    ("Integer_Text_IO.Get as the file grows", "ns/integer", "integers in the file",
+     [(1000, "10^3"), (100000, "10^5"), (10000000, "10^7")],
+     [("Integer_Text_IO.Get", "BM_Integer_Get_Count")], []),
 ]
 
 
@@ -67,35 +88,134 @@ def results(path):
     return found
 
 
-def table(found):
-    header = ["Operation", "Peer", "run-time ns/item", "peer ns/item", "ratio", "goal", "met",
-              "allocs/item"]
+def ratio_rows(found):
+    """The rows of the ratio table whose benchmarks ran: (operation, peer, ours ns, peer ns or
+    None, ratio or None, goal, allocations per item)."""
     rows = []
-    for operation, ours, peer, theirs, goal, words in ROWS:
-        if ours not in found or theirs not in found:
+    for operation, ours, peer, theirs, goal in ROWS:
+        if ours not in found or (theirs is not None and theirs not in found):
             continue
         ours_ns, allocs = found[ours]
-        peer_ns = found[theirs][0]
-        ratio = ours_ns / peer_ns
-        met = "" if goal is None else ("yes" if ratio <= goal else "NO")
-        rows.append([operation, peer, f"{ours_ns:.1f}", f"{peer_ns:.1f}", f"{ratio:.2f}",
-                     words, met, f"{allocs:.3f}"])
-    return header, rows
+        peer_ns = found[theirs][0] if theirs else None
+        ratio = ours_ns / peer_ns if peer_ns else None
+        rows.append((operation, peer, ours_ns, peer_ns, ratio, goal, allocs))
+    return rows
+
+
+def ratio_table(rows):
+    header = ["Operation", "Peer", "run-time ns/item", "peer ns/item", "ratio", "goal", "met",
+              "allocs/item"]
+    cells = []
+    for operation, peer, ours_ns, peer_ns, ratio, goal, allocs in rows:
+        met = "" if goal is None or ratio is None else ("yes" if ratio <= goal + 1e-9 else "NO")
+        cells.append([operation, peer or "-", f"{ours_ns:.1f}",
+                      "-" if peer_ns is None else f"{peer_ns:.1f}",
+                      "-" if ratio is None else f"{ratio:.2f}",
+                      "" if goal is None else f"<= {goal:.2g}", met, f"{allocs:.3f}"])
+    return header, cells
+
+
+def growth_tables(found):
+    tables = []
+    for title, unit, counted, sizes, columns, ratios in GROWTH:
+        header = [counted] + [f"{heading} {unit}" for heading, _ in columns] + \
+                 [heading for heading, _, _ in ratios]
+        cells = []
+        for size, size_name in sizes:
+            times = [found.get(f"{name}/{size}", (None,))[0] for _, name in columns]
+            if all(t is None for t in times):
+                continue
+            row = [size_name] + ["-" if t is None else f"{t:.3f}" for t in times]
+            for _, ours, theirs in ratios:
+                known = times[ours] is not None and times[theirs] is not None
+                row.append(f"{times[ours] / times[theirs]:.2f}" if known else "-")
+            cells.append(row)
+        if cells:
+            tables.append((title, header, cells))
+    return tables
+
+
+def print_table(header, cells, markdown):
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|" + "---|" * len(header))
+        for row in cells:
+            print("| " + " | ".join(row) + " |")
+        return
+    widths = [max(len(row[k]) for row in cells + [header]) for k in range(len(header))]
+    for row in [header] + cells:
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+
+
+def escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def svg_chart(rows):
+    """One horizontal bar per row with a peer: the ratio, the goal marked on it, and the line at 1
+    where the run-time and its peer are as fast."""
+    rows = [row for row in rows if row[4] is not None]
+    label_width, bar_width, row_height, top = 470, 420, 24, 40
+    scale_max = max([2.0] + [row[4] for row in rows] + [row[5] or 0 for row in rows])
+    scale_max = float(int(scale_max * 2 + 0.999)) / 2  # up to the next half
+
+    def x(ratio):
+        return label_width + bar_width * ratio / scale_max
+
+    height = top + row_height * len(rows) + 50
+    width = label_width + bar_width + 70
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'font-family="sans-serif" font-size="12">',
+           f'<rect width="{width}" height="{height}" fill="white"/>',
+           f'<text x="10" y="20" font-size="14" font-weight="bold">run-time / peer, '
+           f'time per item (below 1: the run-time is faster; | the goal)</text>']
+    for k, (operation, peer, _, _, ratio, goal, _) in enumerate(rows):
+        y = top + k * row_height
+        met = goal is None or ratio <= goal + 1e-9
+        colour = "#4a90d9" if goal is None else ("#3a9a4a" if met else "#d0453a")
+        out.append(f'<text x="{label_width - 8}" y="{y + 15}" text-anchor="end">'
+                   f'{escape(operation)} vs {escape(peer)}</text>')
+        out.append(f'<rect x="{label_width}" y="{y + 4}" width="{x(ratio) - label_width:.1f}" '
+                   f'height="{row_height - 8}" fill="{colour}"/>')
+        out.append(f'<text x="{x(ratio) + 4:.1f}" y="{y + 15}">{ratio:.2f}</text>')
+        if goal is not None:
+            out.append(f'<line x1="{x(goal):.1f}" y1="{y + 1}" x2="{x(goal):.1f}" '
+                       f'y2="{y + row_height - 1}" stroke="black" stroke-width="2"/>')
+    bottom = top + row_height * len(rows)
+    out.append(f'<line x1="{x(1):.1f}" y1="{top - 4}" x2="{x(1):.1f}" y2="{bottom + 4}" '
+               f'stroke="#666" stroke-dasharray="4 3"/>')
+    tick = 0.0
+    while tick <= scale_max + 1e-9:
+        out.append(f'<line x1="{x(tick):.1f}" y1="{bottom + 4}" x2="{x(tick):.1f}" '
+                   f'y2="{bottom + 9}" stroke="black"/>')
+        out.append(f'<text x="{x(tick):.1f}" y="{bottom + 22}" text-anchor="middle">'
+                   f'{tick:g}</text>')
+        tick += 0.5
+    out.append(f'<text x="{x(1):.1f}" y="{bottom + 40}" text-anchor="middle">'
+               f'green: goal met, red: goal missed, blue: no goal</text>')
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def report(path, markdown=False, svg=None):
+    found = results(path)
+    rows = ratio_rows(found)
+    if rows:
+        print_table(*ratio_table(rows), markdown)
+    for title, header, cells in growth_tables(found):
+        print(f"\n{title}:")
+        print_table(header, cells, markdown)
+    if svg and rows:
+        with open(svg, "w") as chart:
+            chart.write(svg_chart(rows))
+        print(f"\nchart: {svg}")
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    header, rows = table(results(sys.argv[1]))
-    if "--markdown" in sys.argv:
-        print("| " + " | ".join(header) + " |")
-        print("|" + "---|" * len(header))
-        for row in rows:
-            print("| " + " | ".join(row) + " |")
-        return
-    widths = [max(len(row[k]) for row in rows + [header]) for k in range(len(header))]
-    for row in [header] + rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    svg = sys.argv[sys.argv.index("--svg") + 1] if "--svg" in sys.argv else None
+    report(sys.argv[1], "--markdown" in sys.argv, svg)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,15 @@
 // Literal scanning: Scan_Integer and Value_Integer beside std::from_chars and strtol, on mixed
 // decimals and on one-digit literals; based and underscored literals beside a plain loop, as a
-// user without a scanner would write it.
+// user without a scanner would write it; and the cost of a malformed literal, which raises.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 #include "bench/bench_data.h"
+#include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_scanners.h"
 
 namespace zorvel::bench {
@@ -93,6 +96,27 @@ void BM_Plain_Underscored(benchmark::State& state, Set_Source source) {
   });
 }
 
+// Value_Integer of malformed literals, each raising Constraint_Error and handled: the cost of a
+// raise and its handling.
+void BM_Value_Integer_Malformed(benchmark::State& state) {
+  constexpr std::string_view Malformed[] = {"12x", "1__0", "16#FF", "99999999999",
+                                            "abc", "--1",  "1_",    "17#1#"};
+  constexpr int64_t Literals = 10'000;
+  int64_t raised = 0;
+  Run_Passes(state, Literals, [&] {
+    raised = 0;
+    for (int64_t k = 0; k < Literals; ++k) {
+      try {
+        benchmark::DoNotOptimize(Value_Integer(Indexed(Malformed[k % std::size(Malformed)])));
+      } catch (const Propagation& failure) {
+        if (!Handles(failure, {Constraint_Error})) throw;
+        ++raised;
+      }
+    }
+  });
+  if (raised != Literals) state.SkipWithError("a literal did not raise");
+}
+
 BENCHMARK_CAPTURE(BM_Scan_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Value_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_from_chars, mixed, Mixed_Decimals);
@@ -104,6 +128,7 @@ BENCHMARK_CAPTURE(BM_Scan_Integer, based, Based_Literals);
 BENCHMARK_CAPTURE(BM_Plain_Based, based, Based_Literals);
 BENCHMARK_CAPTURE(BM_Scan_Integer, underscored, Underscored_Literals);
 BENCHMARK_CAPTURE(BM_Plain_Underscored, underscored, Underscored_Literals);
+BENCHMARK(BM_Value_Integer_Malformed);
 
 }  // namespace
 }  // namespace zorvel::bench

@@ -1,5 +1,6 @@
 #include "zorvel/exceptions/identities.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "zorvel/core/heap.h"
@@ -51,10 +52,20 @@ Exception_Id& Head(int bucket) {
   return Buckets[bucket - 1];
 }
 
+// The bytes of Name xor-ed together, eight at a time: start-up hashes every predefined name.
 int Hash(std::string_view name) {
-  unsigned value = 0;
-  for (unsigned char c : name) value ^= c;
-  return static_cast<int>(value % Registry_Buckets) + 1;
+  uint64_t words = 0;
+  std::size_t k = 0;
+  for (; k + sizeof words <= name.size(); k += sizeof words) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + k, sizeof word);
+    words ^= word;
+  }
+  for (; k < name.size(); ++k) words ^= static_cast<unsigned char>(name[k]);
+  words ^= words >> 32;
+  words ^= words >> 16;
+  words ^= words >> 8;
+  return static_cast<int>((words & 0xFF) % Registry_Buckets) + 1;
 }
 
 // The key stops at the first NUL, as it would in the NUL-terminated copy.

@@ -84,9 +84,9 @@ void Write_Based(U v, U base, char* end) {
 char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
   ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + std::max(length, width) <= s.Last());
   char* field = &s[p + 1];
-  const int32_t blanks = width > length ? width - length : 0;
-  std::memset(field, ' ', static_cast<std::size_t>(blanks));
-  return field + blanks;
+  if (width <= length) return field;  // no call for nothing to fill
+  std::memset(field, ' ', static_cast<std::size_t>(width - length));
+  return field + (width - length);
 }
 
 // The image's sign, when Negative, stands directly before its first digit.

@@ -1,6 +1,8 @@
 #include "zorvel/intio/integer_scanners.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <type_traits>
 
@@ -53,11 +55,18 @@ bool Is_Digit(char c) {
 
 constexpr int Not_A_Digit = -1;
 
+// The value of each character as an extended digit: "0" .. "9", "A" .. "F" and "a" .. "f".
+constexpr auto Extended_Digits = [] {
+  std::array<int8_t, 256> digits{};
+  for (int8_t& digit : digits) digit = Not_A_Digit;
+  for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c)
+    digits[c] = digits[c - 'A' + 'a'] = static_cast<int8_t>(c - 'A' + 10);
+  return digits;
+}();
+
 int Extended_Digit(char c) {
-  if (Is_Digit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return Not_A_Digit;
+  return Extended_Digits[static_cast<unsigned char>(c)];
 }
 
 bool Is_Extended_Digit(char c) {
@@ -211,9 +220,12 @@ class Raw_Scan {
         Add_Digit(Decimal, static_cast<Unsigned>(*c - '0'));
         ++c;
       } else if (*c == '_') {
+        if (c + 1 != end && Is_Digit(c[1])) {  // the digit after it comes next
+          ++c;
+          continue;
+        }
         int64_t underscore = position + (c - start);
-        if (!Underscore(scan_, underscore, false)) return false;
-        c = start + (underscore - position);
+        return Underscore(scan_, underscore, false);  // fails
       } else {
         break;
       }
@@ -228,17 +240,21 @@ class Raw_Scan {
   bool Based_Part(int64_t position) {
     const char delimiter = scan_.At(position);
     Take_Base();
+    const Unsigned base = base_;
+    const Digit_Bounds<Unsigned> bounds = Bounds_By_Base<Unsigned>[base];
     ++position;
     for (;;) {
       const int digit = Extended_Digit(scan_.At(position));
       if (digit == Not_A_Digit) {
-        value_ = base_;
+        value_ = base;
         return true;
       }
-      if (static_cast<Unsigned>(digit) >= base_) {
+      if (static_cast<Unsigned>(digit) >= base) {
         overflow_ = true;
+      } else if (value_ <= bounds.always_fits) [[likely]] {
+        value_ = value_ * base + static_cast<Unsigned>(digit);
       } else {
-        Add_Digit(base_, static_cast<Unsigned>(digit));
+        Add_Digit(base, static_cast<Unsigned>(digit));
       }
       ++position;
       if (position > scan_.limit) return scan_.Fail_At(position, Unit::name, Unit::unclosed);
@@ -354,6 +370,34 @@ bool Signed_Literal(Scan& scan, Signed& value) {
   return scan.Fail(Unit::name, Unit::out_of_range);
 }
 
+// The common literal: no blank before it, a sign ("-" only for a signed type), at most ten
+// decimal digits for 32 bits (eighteen, nineteen unsigned, for 64) whose value the type holds,
+// then the limit or a character that continues nothing (no underscore, based part or exponent
+// follows). For it Value and Cursor are set, with no scan state kept in memory; any other
+// literal is left to the full scan, which reads this one the same way.
+template <class T>
+bool Plain_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value) {
+  constexpr std::ptrdiff_t Max_Digits = sizeof(T) == 4 ? 10 : std::numeric_limits<T>::digits10;
+  constexpr uint64_t Max = std::numeric_limits<T>::max();
+  if (cursor > limit) return false;
+  const char* const first = source.Data() + (cursor - source.First());
+  const char* const end = source.Data() + (int64_t{limit} - source.First()) + 1;
+  const bool minus = std::is_signed_v<T> && *first == '-';
+  const char* const digits = first + int{minus || *first == '+'};
+  const char* const stop = digits + std::min(end - digits, Max_Digits);
+  const char* c = digits;
+  uint64_t magnitude = 0;
+  for (; c != stop && Is_Digit(*c); ++c)
+    magnitude = 10 * magnitude + static_cast<uint64_t>(*c - '0');
+  if (c == digits || magnitude > Max + uint64_t{minus}) return false;
+  if (c != end && (Is_Digit(*c) || *c == '_' || Is_Delimiter(*c) || *c == 'E' || *c == 'e'))
+    return false;
+  cursor += c - first;
+  // Negated in unsigned arithmetic, where the minimum of the type needs no care.
+  value = static_cast<T>(minus ? 0 - magnitude : magnitude);
+  return true;
+}
+
 // Runs Part (a scan, its result) from Cursor and returns what it gave.
 template <class T, class Part>
 Scanned<T> Run_Scan(String_Ref source, int64_t cursor, int32_t limit, Part part) {
@@ -388,14 +432,22 @@ char To_Upper(char c) {
 
 }  // namespace
 
+// Any literal; out of line, so that the common one's path keeps its state in registers.
 template <class T>
-Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
+[[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit) {
   return Run_Scan<T>(source, cursor, limit, [](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
       return Signed_Literal(scan, value);
     else
       return Unsigned_Literal(scan, value);
   });
+}
+
+template <class T>
+Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
+  T value;
+  if (Plain_Literal(source, cursor, limit, value)) return {value, cursor, {}};
+  return Full_Scan<T>(source, cursor, limit);
 }
 template Scanned<int32_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<int64_t> Scan_Literal(String_Ref, int64_t, int32_t);

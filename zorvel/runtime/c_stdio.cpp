@@ -10,13 +10,8 @@
 namespace zorvel::c_stdio {
 
 bool Write_Block(const void* data, std::size_t size, Stream* s) {
-  if (size == 0) return true;
+  if (size == 0 || Write_Held(data, size, s)) return true;
 #if ZORVEL_GLIBC_STDIO
-  if (Buffer_Holds(s, size)) {
-    std::memcpy(s->_IO_write_ptr, data, size);
-    s->_IO_write_ptr += size;
-    return true;
-  }
   return fwrite_unlocked(data, size, 1, s) == 1;
 #else
   return std::fwrite(data, size, 1, s) == 1;

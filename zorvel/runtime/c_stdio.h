@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #if defined(__GLIBC__) && !defined(ZORVEL_PORTABLE_STDIO)
@@ -59,6 +60,9 @@ bool Write_Block(const void* data, std::size_t size, Stream* s);
 // an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc: its end then
 // stands at or before the write pointer; nor where the buffer is not reached into.
 inline bool Buffer_Holds(Stream* s, std::size_t size);
+// Copies Size bytes into the stream's buffer when it holds them (Buffer_Holds), as a run of
+// putc would; false, with nothing written, when it does not.
+inline bool Write_Held(const void* data, std::size_t size, Stream* s);
 // The number of bytes read.
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s);
 inline int Flush(Stream* s);
@@ -100,6 +104,12 @@ inline bool Buffer_Holds(Stream* s, std::size_t size) {
   const std::ptrdiff_t room = s->_IO_write_end - s->_IO_write_ptr;
   return room > 0 && static_cast<std::size_t>(room) >= size;
 }
+inline bool Write_Held(const void* data, std::size_t size, Stream* s) {
+  if (!Buffer_Holds(s, size)) return false;
+  std::memcpy(s->_IO_write_ptr, data, size);
+  s->_IO_write_ptr += size;
+  return true;
+}
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
   return fread_unlocked(data, 1, size, s);
 }
@@ -137,6 +147,9 @@ inline void Clear_Error(Stream* s) {
   std::clearerr(s);
 }
 inline bool Buffer_Holds(Stream* /*s*/, std::size_t /*size*/) {
+  return false;
+}
+inline bool Write_Held(const void* /*data*/, std::size_t /*size*/, Stream* /*s*/) {
   return false;
 }
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {

@@ -155,7 +155,10 @@ void Close(AFCB*& file) {
   if (close_failed) Raise_Exception_Always(Device_Error, "s-fileio:272");
 }
 
+// Bytes that stay in the stream's buffer are what a run of putc leaves there: nothing reaches
+// the platform, so there is no call to keep an abort away from.
 void Write_Buf(AFCB* file, const void* address, std::size_t size) {
+  if (c_stdio::Write_Held(address, size, file->stream)) return;
   Soft_Links.Abort_Defer();
   const bool written = c_stdio::Write_Block(address, size, file->stream);
   Soft_Links.Abort_Undefer();

@@ -26,8 +26,8 @@ void Put_Character(Text_File file, char item, const char* failure) {
 void Write_Line_Block(Text_File file, const char* text, std::size_t size, const char* ending,
                       std::size_t ending_size) {
   if (c_stdio::Buffer_Holds(file->stream, size + ending_size)) {
-    Write_Buf(file, text, size);
-    for (std::size_t k = 0; k < ending_size; ++k) c_stdio::Putc(ending[k], file->stream);
+    c_stdio::Write_Held(text, size, file->stream);
+    c_stdio::Write_Held(ending, ending_size, file->stream);
     return;
   }
   char block[Put_Line_Tail + 2];
