@@ -392,21 +392,30 @@ TEST_F(Text_Input, Read_Errors_Are_Device_Errors) {
 // nothing, what is taken counts in the column, and a character that Get returned goes back with
 // its column.
 TEST_F(Text_Input, Input_Looked_At_Ahead_And_Taken) {
+  constexpr const char* read_error = "read error";
   Text_File file = Pipe_Input("ab\ncd");
   EXPECT_EQ(Held_Input(file), "") << "nothing read yet";
-  EXPECT_EQ(Input_Ahead(file, "read error"), "ab\ncd");
+  EXPECT_EQ(Next_Input(file, read_error), 'a');
+  EXPECT_EQ(Next_Input(file, read_error), 'a') << "nothing taken";
+  if (c_stdio::Reaches_Into_Buffer) {
+    EXPECT_EQ(Held_Input(file), "ab\ncd");
+  }
   Take_Input(file, 2);
   EXPECT_EQ(Counters_Of(file), "@1.1.3");
-  EXPECT_EQ(Held_Input(file), "\ncd");
+  EXPECT_EQ(Next_Input(file, read_error), '\n');
+  if (c_stdio::Reaches_Into_Buffer) {
+    EXPECT_EQ(Held_Input(file), "\ncd");
+  }
   EXPECT_EQ(Get(file), 'c');
   Unget_Character(file, 'c', "refused");
   EXPECT_EQ(Counters_Of(file), "@1.2.1");
-  EXPECT_EQ(Held_Input(file), "cd");
+  EXPECT_EQ(Next_Input(file, read_error), 'c');
   Take_Input(file, 2);
-  EXPECT_EQ(Input_Ahead(file, "read error"), "") << "the end of the file";
+  EXPECT_EQ(Next_Input(file, read_error), c_stdio::End_Of_File) << "the end of the file";
 
   Text_File folder = Open_Text_File(std::fopen(".", "r"), File_Mode::In_File, ".");
-  EXPECT_TRUE(Raises([&] { Input_Ahead(folder, "read error"); }, Device_Error, "read error"));
+  EXPECT_EQ(Outcome_Of([&] { Next_Input(folder, read_error); }),
+            Raise_Of(Device_Error, read_error));
 }
 
 TEST_F(Text_Input, Stream_Read_Hands_Out_The_Terminators_Read_Ahead_First) {

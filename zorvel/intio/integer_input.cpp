@@ -32,8 +32,7 @@ class File_Source {
       : file_(file), buffer_(buffer), last_(last) {}
 
   int Next() {
-    const std::string_view ahead = Input_Ahead(file_, "a-tigeau:101");
-    next_ = ahead.empty() ? No_Character : static_cast<unsigned char>(ahead.front());
+    next_ = Next_Input(file_, "a-tigeau:101");
     return next_;
   }
 

@@ -187,16 +187,18 @@ std::string_view Held_Input(Text_File file) {
   return c_stdio::Buffered(file->stream);
 }
 
-// The byte that makes the stream read is stepped back over at once, which is never refused.
-std::string_view Input_Ahead(Text_File file, const char* read_error) {
-  if (const std::string_view held = Held_Input(file); !held.empty()) return held;
+// The byte read to look at is pushed back at once, which is never refused: the stream has
+// just given it.
+int Next_Input(Text_File file, const char* read_error) {
+  if (const std::string_view held = Held_Input(file); !held.empty())
+    return static_cast<unsigned char>(held.front());
   const int c = c_stdio::Getc(file->stream);
   if (c == End) {
     if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, read_error);
-    return {};
+    return End;
   }
   c_stdio::Ungetc(c, file->stream);
-  return Held_Input(file);
+  return c;
 }
 
 void Take_Input(Text_File file, std::size_t count) {

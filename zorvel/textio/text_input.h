@@ -41,11 +41,12 @@ void Ungetc(int ch, Text_File file);
 // The bytes that the next Getc calls would return without the stream reading more; possibly
 // none. Nothing is taken.
 std::string_view Held_Input(Text_File file);
-// The same, except that a stream that holds nothing reads more first: none only at the end of
-// the file. A read error raises Device_Error with the message Read_Error.
-std::string_view Input_Ahead(Text_File file, const char* read_error);
-// Takes the first Count bytes of Held_Input as characters of the current line: col advances by
-// Count.
+// The next character 0 .. 255, or c_stdio::End_Of_File at the end of the file, without taking it; a
+// stream that holds nothing reads more first (also where its buffer is not shown, so that
+// Held_Input is always empty). A read error raises Device_Error with the message Read_Error.
+int Next_Input(Text_File file, const char* read_error);
+// Takes the first Count bytes ahead (those of Held_Input, or the one Next_Input saw) as
+// characters of the current line: col advances by Count.
 void Take_Input(Text_File file, std::size_t count);
 // Puts back Item, the character that Get has just returned: the stream steps back over it and
 // col with it. Device_Error with the message Refused when the stream refuses it.
