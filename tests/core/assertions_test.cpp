@@ -44,7 +44,7 @@ TEST(Assertions, Broken_Preconditions_Abort_In_Debug_Builds) {
          int64_t cursor = 1;
          Scan_Integer(Indexed("12"), cursor, 5);
        },
-       "precondition failed: position >= source.First"},
+       "precondition failed: cursor >= source.First\\(\\) && limit <= source.Last"},
   };
   for (const Broken_Precondition& c : cases) {
     SCOPED_TRACE(c.name);

@@ -380,6 +380,7 @@ bool Plain_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value) 
   constexpr std::ptrdiff_t Max_Digits = sizeof(T) == 4 ? 10 : std::numeric_limits<T>::digits10;
   constexpr uint64_t Max = std::numeric_limits<T>::max();
   if (cursor > limit) return false;
+  ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read without At
   const char* const first = source.Data() + (cursor - source.First());
   const char* const end = source.Data() + (int64_t{limit} - source.First()) + 1;
   const bool minus = std::is_signed_v<T> && *first == '-';
