@@ -34,8 +34,10 @@ test-sanitize:
 # group with a progress line each (Google Benchmark's own report goes to $(BENCH_BUILD)/bench.txt
 # and .json), then the tables from that run, the chart $(BENCH_BUILD)/ratios.svg and the
 # whole-program comparison. BENCH_FLAGS passes more options to Google Benchmark (e.g.
-# --benchmark_filter=Scan).
+# --benchmark_filter=Scan). bench/setup.sh first installs what the bench alone uses (gnuplot
+# for the chart, valgrind, Google Benchmark) where it is missing.
 bench:
+	bash bench/setup.sh
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON \
 	  -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints the tables of one run of zorvel_bench (Google Benchmark's JSON output), and writes the
-ratio table as a bar chart in SVG.
+ratio table as a bar chart in SVG, drawn by gnuplot.
 
 Each row of the ratio table pairs a run-time operation with its standard peer on the same data in
 the same run: the time of one item (a literal, an image, a line, a byte) for each, and the ratio
@@ -13,6 +13,8 @@ alone. The growth tables show the time per byte or per integer as lines and file
 Usage: bench/ratios.py BENCH.json [--markdown] [--svg CHART.svg]
 """
 import json
+import shutil
+import subprocess
 import sys
 
 # (operation, its benchmark, peer, the peer's benchmark, goal on the ratio)
@@ -147,54 +149,47 @@ def print_table(header, cells, markdown):
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
 
 
-def escape(text):
-    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-
-
-def svg_chart(rows):
-    """One horizontal bar per row with a peer: the ratio, the goal marked on it, and the line at 1
-    where the run-time and its peer are as fast."""
+def gnuplot_chart(rows, path):
+    """Draws one horizontal bar per row with a peer with gnuplot (bench/setup.sh installs it):
+    the ratio, the goal marked across the bar, and the dashed line at 1 where the run-time and
+    its peer are as fast. False when there is no gnuplot."""
     rows = [row for row in rows if row[4] is not None]
-    label_width, bar_width, row_height, top = 470, 420, 24, 40
-    scale_max = max([2.0] + [row[4] for row in rows] + [row[5] or 0 for row in rows])
-    scale_max = float(int(scale_max * 2 + 0.999)) / 2  # up to the next half
-
-    def x(ratio):
-        return label_width + bar_width * ratio / scale_max
-
-    height = top + row_height * len(rows) + 50
-    width = label_width + bar_width + 70
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-           f'font-family="sans-serif" font-size="12">',
-           f'<rect width="{width}" height="{height}" fill="white"/>',
-           f'<text x="10" y="20" font-size="14" font-weight="bold">run-time / peer, '
-           f'time per item (below 1: the run-time is faster; | the goal)</text>']
+    if shutil.which("gnuplot") is None:
+        return False
+    data = []
     for k, (operation, peer, _, _, ratio, goal, _) in enumerate(rows):
-        y = top + k * row_height
-        met = goal is None or ratio <= goal + 1e-9
-        colour = "#4a90d9" if goal is None else ("#3a9a4a" if met else "#d0453a")
-        out.append(f'<text x="{label_width - 8}" y="{y + 15}" text-anchor="end">'
-                   f'{escape(operation)} vs {escape(peer)}</text>')
-        out.append(f'<rect x="{label_width}" y="{y + 4}" width="{x(ratio) - label_width:.1f}" '
-                   f'height="{row_height - 8}" fill="{colour}"/>')
-        out.append(f'<text x="{x(ratio) + 4:.1f}" y="{y + 15}">{ratio:.2f}</text>')
-        if goal is not None:
-            out.append(f'<line x1="{x(goal):.1f}" y1="{y + 1}" x2="{x(goal):.1f}" '
-                       f'y2="{y + row_height - 1}" stroke="black" stroke-width="2"/>')
-    bottom = top + row_height * len(rows)
-    out.append(f'<line x1="{x(1):.1f}" y1="{top - 4}" x2="{x(1):.1f}" y2="{bottom + 4}" '
-               f'stroke="#666" stroke-dasharray="4 3"/>')
-    tick = 0.0
-    while tick <= scale_max + 1e-9:
-        out.append(f'<line x1="{x(tick):.1f}" y1="{bottom + 4}" x2="{x(tick):.1f}" '
-                   f'y2="{bottom + 9}" stroke="black"/>')
-        out.append(f'<text x="{x(tick):.1f}" y="{bottom + 22}" text-anchor="middle">'
-                   f'{tick:g}</text>')
-        tick += 0.5
-    out.append(f'<text x="{x(1):.1f}" y="{bottom + 40}" text-anchor="middle">'
-               f'green: goal met, red: goal missed, blue: no goal</text>')
-    out.append("</svg>")
-    return "\n".join(out) + "\n"
+        colour = 0x4A90D9 if goal is None else (0x3A9A4A if ratio <= goal + 1e-9 else 0xD0453A)
+        label = f"{operation} vs {peer}".replace('"', "'")
+        data.append(f'{k} {ratio:.4f} {goal if goal is not None else "NaN"} {colour} "{label}"')
+    scale_max = max([2.0] + [row[4] for row in rows] + [row[5] or 0 for row in rows])
+    script = "\n".join([
+        f'set terminal svg size 1100,{100 + 24 * len(rows)} font "sans,12" background "white"',
+        f'set output "{path}"',
+        'set termoption noenhanced',
+        'set label "run-time / peer, time per item: below 1 the run-time is faster" '
+        'at screen 0.5, screen 1 offset 0, -1.2 center',
+        'set label "green: goal met, red: goal missed, blue: no goal; '
+        'black mark: the goal; dashed: as fast as the peer" at screen 0.5, screen 0 '
+        'offset 0, 1 center',
+        'set tmargin 3',
+        'set bmargin 4',
+        'set key off',
+        'set border 3',
+        'set tics nomirror',
+        f'set xrange [0:{scale_max * 1.12:.2f}]',
+        'set xtics 0.5',
+        'set grid xtics lc rgb "#dddddd"',
+        f'set yrange [{len(rows) - 0.5}:-0.5]',
+        'set ytics scale 0',
+        'set arrow from 1, graph 0 to 1, graph 1 nohead dt 2 lc rgb "#666666"',
+        '$rows << EOD', *data, 'EOD',
+        'plot $rows using (0):1:(0):2:($1 - 0.35):($1 + 0.35):4:ytic(5) '
+        'with boxxyerror fill solid 1 noborder lc rgb variable, '
+        '$rows using 3:($1 - 0.45):(0):(0.9) with vectors nohead lw 2 lc rgb "black", '
+        '$rows using 2:1:(sprintf(" %.2f", $2)) with labels left',
+    ]) + "\n"
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    return True
 
 
 def report(path, markdown=False, svg=None):
@@ -206,9 +201,10 @@ def report(path, markdown=False, svg=None):
         print(f"\n{title}:")
         print_table(header, cells, markdown)
     if svg and rows:
-        with open(svg, "w") as chart:
-            chart.write(svg_chart(rows))
-        print(f"\nchart: {svg}")
+        if gnuplot_chart(rows, svg):
+            print(f"\nchart: {svg}")
+        else:
+            print("\nno chart: gnuplot is missing (bench/setup.sh installs it)")
 
 
 def main():
