@@ -20,7 +20,7 @@ bool Blank(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The one literal on Line, blanks around it allowed; false when the line holds anything else.
+// The one literal on line, blanks around it allowed; false when the line holds anything else.
 bool Read_Literal(std::string_view line, int64_t& value) {
   try {
     int32_t last = 0;

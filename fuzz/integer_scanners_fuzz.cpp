@@ -39,7 +39,7 @@ int32_t First_Index(uint8_t placement, std::size_t length) {
   }
 }
 
-// Runs Operation; nothing but Constraint_Error may leave it.
+// Runs operation; nothing but Constraint_Error may leave it.
 template <class Operation>
 auto Constrained(Operation operation) -> std::optional<decltype(operation())> {
   try {

@@ -45,8 +45,8 @@ class Trace {
     Add(std::ftell(file->stream));
   }
 
-  // Runs Operation and adds what it gave ("ok" or the value it returned), or the exception it
-  // raised, which must be one of Expected.
+  // Runs operation and adds what it gave ("ok" or the value it returned), or the exception it
+  // raised, which must be one of expected.
   template <class Operation>
   bool Add_Outcome(Operation operation, std::initializer_list<Choice> expected) {
     try {
@@ -68,7 +68,7 @@ class Trace {
 
 enum class Buffering { Default, Sized, None };
 
-// Contents as a file in memory that each run opens anew by its name under /proc.
+// Holds contents as a file in memory that each run opens anew by its name under /proc.
 class Memory_File {
  public:
   explicit Memory_File(std::string_view contents) : descriptor_(memfd_create("fuzz", 0)) {
@@ -81,8 +81,8 @@ class Memory_File {
   Memory_File(const Memory_File&) = delete;
   Memory_File& operator=(const Memory_File&) = delete;
 
-  // Opens the file for input with Buffering (a buffer of Size bytes for Sized), runs Body on
-  // it, and returns Body's trace followed by the bytes left unread.
+  // Opens the file for input with buffering (a buffer of size bytes for Sized), runs body on
+  // it, and returns body's trace followed by the bytes left unread.
   template <class Body>
   std::string Run(Buffering buffering, std::size_t size, Body body) const {
     Text_File file = nullptr;
@@ -105,7 +105,7 @@ class Memory_File {
   std::string name_;
 };
 
-// Runs Body over Contents with each buffering and requires the same trace of all three. The
+// Runs body over contents with each buffering and requires the same trace of all three. The
 // sized buffer holds 1 to 64 bytes, as many as the contents' length modulo 64, plus 1: the
 // fuzzer moves the buffer's edges over the text by adding bytes.
 template <class Body>

@@ -10,7 +10,7 @@
 using namespace zorvel;
 
 // doc: handler
-// The integer that Text begins with, or Otherwise when it begins with none.
+// The integer that text begins with, or otherwise when it begins with none.
 int32_t Number_Or(std::string_view text, int32_t otherwise) {
   try {
     int32_t last = 0;

@@ -85,7 +85,7 @@ class Allocation_Walk : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return folder_.Path(name); }
 
-  // One step of the walk: the row's operation with the seam armed after Successes allocations,
+  // One step of the walk: the row's operation with the seam armed after successes allocations,
   // and what its set-up made given back after it. Returns whether the seam refused an allocation.
   bool Step(const Walk_Case& row, uint32_t successes, bool once) {
     const std::string what = std::string(row.name) + (once ? ", once" : ", always") + ", after " +

@@ -138,7 +138,7 @@ TEST(Unhandled_Report, Start_Up_Without_Any_Heap_Reports_Storage_Error) {
 
 class Notification : public ::testing::Test {
  protected:
-  // Raises E and handles it with Choice, in this process.
+  // Raises e and handles it with choice, in this process.
   static void Raise_And_Handle(Exception_Id e, Choice choice) {
     try {
       Raise_Exception_Always(e, "quandrel:9 range check failed");
@@ -147,7 +147,7 @@ class Notification : public ::testing::Test {
     }
   }
 
-  // What a handled raise of E writes to standard error with Kind.
+  // What a handled raise of e writes to standard error with kind.
   static std::string Trace_Of_Handled(Exception_Trace_Kind kind, Exception_Id e) {
     return Run_In_Child([=] {
              Exception_Trace = kind;

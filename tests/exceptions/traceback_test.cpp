@@ -66,7 +66,7 @@ bool In_Raise_Code(Code_Address address) {
   return address >= Code_Address_For_AAA() && address <= Code_Address_For_ZZZ();
 }
 
-// The frame of a function whose code starts at Start holds Entry (a return address - 2).
+// The frame of a function whose code starts at start holds entry (a return address - 2).
 bool Within(Code_Address entry, Code_Address start) {
   return entry > start && entry - start < 4096;
 }

@@ -24,7 +24,7 @@ constexpr int64_t Long_Max = std::numeric_limits<int64_t>::max();
 // An image routine bound to its value, width and base: S and P are all it still needs.
 using Writer = std::function<int32_t(String_Buffer, int32_t)>;
 
-// Runs Write into a buffer indexed from 10 whose first two characters are already written,
+// Runs write into a buffer indexed from 10 whose first two characters are already written,
 // checks that it wrote exactly its image after them and returned the index of its last
 // character, and gives the image.
 std::string Image_Of(const Writer& write) {
@@ -147,7 +147,7 @@ TEST(Integer_Images, Image_Integer_Puts_A_Blank_Before_A_Value_Of_Zero_Or_More) 
 // power of the base and its neighbours) and random ones, in every base.
 
 // What the image routines must give: sign and digits from std::to_chars, letters upper case,
-// in based form when Based.
+// in based form when based.
 template <class I>
 std::string Expected_Image(I v, int base, bool based, int width) {
   char digits[80];

@@ -27,7 +27,7 @@ constexpr char Not_Blank[] = "ADA.IO_EXCEPTIONS.DATA_ERROR : a-tigeau:64";
 constexpr char Blank_Field[] = "ADA.IO_EXCEPTIONS.END_ERROR : a-tigeau:452";
 constexpr char Past_End[] = "ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409";
 
-// What is still unread in File's stream.
+// What is still unread in file's stream.
 std::string Rest_Of(Text_File file) {
   std::string rest;
   for (int c = c_stdio::Getc(file->stream); c != c_stdio::End_Of_File;

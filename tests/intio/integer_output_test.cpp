@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t Int_Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t Long_Min = std::numeric_limits<int64_t>::min();
 
-// A target string of Length characters indexed from -4, initially all "x".
+// A target string of length characters indexed from -4, initially all "x".
 struct Target {
   std::string text;
   explicit Target(int32_t length) : text(static_cast<std::size_t>(length), 'x') {}

@@ -145,7 +145,7 @@ class Literal_Generator {
     return edge - 3 + Pick(0, 6);
   }
 
-  // Value in Base, with leading zeros, underscores and letters of either case.
+  // The numeral of value in base, with leading zeros, underscores and letters of either case.
   std::string Numeral(Wide value, unsigned base) {
     std::string digits;
     do {

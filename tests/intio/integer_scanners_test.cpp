@@ -221,7 +221,7 @@ TEST(Scan_Raw_Unsigned, Starts_On_A_Digit) {
   Expect_Scans<uint64_t>(detail::Scan_Raw_Long_Long_Unsigned, {{"42 ", "42", 3}});
 }
 
-// The scanners read only Cursor .. Limit, whatever the string's own bounds are.
+// The scanners read only cursor .. Limit, whatever the string's own bounds are.
 TEST(Scan_Integer, Reads_Only_From_Cursor_To_Limit) {
   const String_Ref source = Indexed("-9942_17", -3);  // indexed -3 .. 4
   int64_t cursor = 0;

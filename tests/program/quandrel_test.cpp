@@ -39,7 +39,7 @@ const Outcome Not_A_Literal =
     Reported("ADA.IO_EXCEPTIONS.DATA_ERROR : a-tiinio:89 instantiated at a-inteio:18");
 const Outcome No_Literal = Reported("ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409");
 
-// Runs the program with Input on standard input, first through a pipe, then from a regular
+// Runs the program with input on standard input, first through a pipe, then from a regular
 // file, and expects the same bytes and status from both.
 void Expect_Run(const std::string& input, const Outcome& expected) {
   testing::Child_Options through_pipe;
@@ -174,7 +174,7 @@ TEST(Quandrel, Standard_Input_Closed_Or_Unreadable) {
 // ---------------------------------------------------------------------------------------------
 // A run on a terminal, as a user sees it.
 
-// Reads from Fd until the text read ends with Wanted, the other side closes, or 10 seconds pass.
+// Reads from fd until the text read ends with wanted, the other side closes, or 10 seconds pass.
 std::string Read_Screen(int fd, const std::string& wanted) {
   std::string screen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -44,7 +44,7 @@ void Escape_From_Noexcept() noexcept {
 
 // Blocks held to the end of the run, so that no leak check counts them.
 void* Held_Block = nullptr;
-// Leaves Left bytes of the heap budget, of which 4096 are the reserve that no request may use.
+// Leaves left bytes of the heap budget, of which 4096 are the reserve that no request may use.
 void Leave_Budget(uint32_t left) {
   Held_Block = Alloc(Available_Memory() - left);
 }

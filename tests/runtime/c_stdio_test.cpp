@@ -15,7 +15,7 @@
 namespace zorvel::c_stdio {
 namespace {
 
-// A stream on a temporary disk file holding Text, positioned at its start.
+// A stream on a temporary disk file holding text, positioned at its start.
 class Temporary_File : public ::testing::Test {
  protected:
   void Hold(const std::string& text) {
@@ -74,7 +74,7 @@ const Buffering_Case Bufferings[] = {
     {"none", [](Stream* s) { Make_Unbuffered(s); }, false, false},
 };
 
-// A fresh stream on a temporary file that holds Text, read from its start.
+// A fresh stream on a temporary file that holds text, read from its start.
 Stream* Holding(std::string_view text, const Buffering_Case& buffering) {
   Stream* s = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), s);
@@ -88,7 +88,7 @@ std::string Shown(int c) {
   return c == '\n' ? "LF" : std::string(1, static_cast<char>(c));
 }
 
-// Runs a script on Tested with the operations under test and, step by step, on Reference with
+// Runs a script on tested with the operations under test and, step by step, on reference with
 // the plain C calls that each stands for; the traces must agree:
 //   g  Getc (getc)                     u  Ungetc of the last byte read (ungetc)
 //   n  Ungetc of LF (ungetc)           t  Take of up to two bytes of Buffered, T of all (getc)

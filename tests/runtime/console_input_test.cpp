@@ -42,7 +42,7 @@ TEST(Console_Input, Flush_Hook_Chooses_Its_Variant_At_The_First_Key_From_A_Termi
 }
 
 // A child that waits on the terminal for a key with getc_immediate and exits with its code
-// (255 for none); Prepare runs first in the child. A child still there at the end is killed.
+// (255 for none); prepare runs first in the child. A child still there at the end is killed.
 class Reader {
  public:
   explicit Reader(const Pseudo_Terminal& tty, const std::function<void()>& prepare = {}) {

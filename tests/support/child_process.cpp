@@ -52,7 +52,7 @@ void Set_Up_Child(const Child_Options& options, const Pipe& in, const Pipe& out,
 }
 
 // Reads both pipes to their ends at once, so that neither can fill and block the child; false
-// when the ends have not come by Deadline.
+// when the ends have not come by deadline.
 bool Drain(int out_fd, int err_fd, std::string& out, std::string& err,
            std::chrono::steady_clock::time_point deadline) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
@@ -82,8 +82,8 @@ bool Drain(int out_fd, int err_fd, std::string& out, std::string& err,
   return true;
 }
 
-// The child's status once it has ended. It is killed when it outlives Deadline, or at once
-// when Timed_Out is set already; Timed_Out tells whether it was.
+// The child's status once it has ended. It is killed when it outlives deadline, or at once
+// when timed_out is set already; timed_out tells whether it was.
 int Wait(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& timed_out) {
   int status = 0;
   for (;;) {

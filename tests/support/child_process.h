@@ -25,10 +25,10 @@ struct Child_Options {
   int timeout_seconds = 60;            // then the child is killed: no test waits for ever
 };
 
-// Runs the program Argv[0] with Argv.
+// Runs the program argv[0] with argv.
 Child_Result Run_Program(const std::vector<std::string>& argv, const Child_Options& options = {});
 
-// Runs Body in a forked copy of this process; the child exits 0 when Body returns.
+// Runs body in a forked copy of this process; the child exits 0 when body returns.
 Child_Result Run_In_Child(const std::function<void()>& body, const Child_Options& options = {});
 
 // The path of a test program built from tests/programs/NAME.cpp.

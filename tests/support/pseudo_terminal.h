@@ -52,7 +52,7 @@ class Pseudo_Terminal {
   const termios& Initial_Settings() const { return initial_; }
   bool Unchanged() const { return Same_Settings(Settings(), initial_); }
 
-  // Waits until echo is On, as a reader leaves it or sets it; false after some ten seconds.
+  // Waits until echo is on, as a reader leaves it or sets it; false after some ten seconds.
   bool Wait_For_Echo(bool on) const {
     for (int k = 0; k < 10000; ++k) {
       if (((Settings().c_lflag & ECHO) != 0) == on) return true;
@@ -64,7 +64,7 @@ class Pseudo_Terminal {
   void Type(std::string_view keys) const {
     EXPECT_EQ(write(keyboard_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
-  // Types Keys as soon as a reader has switched echo off; if none does, ends the line too, so
+  // Types keys as soon as a reader has switched echo off; if none does, ends the line too, so
   // that a reader waiting for a whole line comes back.
   void Type_When_Unechoed(const std::string& keys) const {
     const bool unechoed = Wait_For_Echo(false);
@@ -76,7 +76,7 @@ class Pseudo_Terminal {
     return std::thread([this, keys] { Type_When_Unechoed(keys); });
   }
 
-  // Types Keys while no read is under way, so that the terminal takes them in line mode, and
+  // Types keys while no read is under way, so that the terminal takes them in line mode, and
   // comes back once it has: a key and its erasure, typed after them, show in the echo only then.
   void Type_Between_Reads(std::string_view keys) const {
     Type(keys);
@@ -88,7 +88,7 @@ class Pseudo_Terminal {
   }
 
   // What the terminal sent back to the keyboard side, the echo of typed keys: at least
-  // At_Least bytes if they come within some ten seconds, and whatever follows within 200 ms.
+  // at_least bytes if they come within some ten seconds, and whatever follows within 200 ms.
   std::string Echoed(std::size_t at_least = 0) const {
     std::string echoed;
     while (Read_Echo(echoed, echoed.size() < at_least ? 10000 : 200)) {
@@ -97,7 +97,7 @@ class Pseudo_Terminal {
   }
 
  private:
-  // Appends what the terminal sends back within Timeout_Ms; false when nothing came.
+  // Appends what the terminal sends back within timeout_ms; false when nothing came.
   bool Read_Echo(std::string& echoed, int timeout_ms) const {
     pollfd ready = {keyboard_, POLLIN, 0};
     if (poll(&ready, 1, timeout_ms) != 1) return false;

@@ -13,7 +13,7 @@
 
 namespace zorvel::testing {
 
-// The occurrence that Code raised, as its handler saw it; Null_Occurrence if nothing was raised.
+// The occurrence that code raised, as its handler saw it; Null_Occurrence if nothing was raised.
 template <class Code>
 Exception_Occurrence Raised_By(Code code) {
   try {
@@ -27,12 +27,12 @@ Exception_Occurrence Raised_By(Code code) {
   return Null_Occurrence;
 }
 
-// "NAME : message": the outcome of a raise of Id with Message.
+// "NAME : message": the outcome of a raise of id with message.
 inline std::string Raise_Of(Exception_Id id, std::string_view message) {
   return std::string(Full_Name_Of(id)) + " : " + std::string(message);
 }
 
-// What Code came to: Raise_Of what it raised; when it raised nothing, the decimal image of the
+// What code came to: Raise_Of what it raised; when it raised nothing, the decimal image of the
 // integer it returned, or "nothing raised" for code that returns nothing.
 template <class Code>
 std::string Outcome_Of(Code code) {

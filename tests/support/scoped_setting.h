@@ -8,7 +8,7 @@
 
 namespace zorvel::testing {
 
-// Sets Variable to Value for the object's life, then gives it back the value it had.
+// Sets variable to value for the object's life, then gives it back the value it had.
 template <class T>
 class Scoped_Setting {
  public:

@@ -15,7 +15,7 @@
 
 namespace zorvel::testing {
 
-// Where temporary files go: TMPDIR, or /tmp where it is unset or empty; then Prefix and the
+// Where temporary files go: TMPDIR, or /tmp where it is unset or empty; then prefix and the
 // six X that mkstemp and mkdtemp replace.
 inline std::string Temporary_Pattern(std::string_view prefix) {
   const char* folder = std::getenv("TMPDIR");
@@ -23,7 +23,7 @@ inline std::string Temporary_Pattern(std::string_view prefix) {
          std::string(prefix) + "_XXXXXX";
 }
 
-// What the platform holds of the file at Path (bytes still in a stream's buffer are not there).
+// What the platform holds of the file at path (bytes still in a stream's buffer are not there).
 inline std::string Contents_Of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -31,7 +31,7 @@ inline std::string Contents_Of(const std::string& path) {
   return text.str();
 }
 
-// A disk file of its own that holds Contents, removed with the object.
+// A disk file of its own that holds contents, removed with the object.
 class Temp_File {
  public:
   explicit Temp_File(std::string_view contents = "") : path_(Temporary_Pattern("zorvel_file")) {
@@ -66,7 +66,7 @@ class Temp_Folder {
   Temp_Folder& operator=(const Temp_Folder&) = delete;
 
   const std::string& Path() const { return path_; }
-  // The path of Leaf in the folder.
+  // The path of leaf in the folder.
   std::string Path(std::string_view leaf) const { return path_ + "/" + std::string(leaf); }
 
  private:

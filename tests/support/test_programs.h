@@ -27,7 +27,7 @@ struct Named_Case {
   void (*run)();
 };
 
-// Runs the case of Cases that the first argument names; exit status 2 when none has that name.
+// Runs the case of cases that the first argument names; exit status 2 when none has that name.
 template <std::size_t N>
 void Run_Named_Case(const Named_Case (&cases)[N]) {
   const std::string_view name = Arg_Count() > 1 ? Saved_Argv[1] : "";

@@ -22,7 +22,7 @@
 
 namespace zorvel::testing {
 
-// A copy of Text and its NUL from the run-time's heap, as an opened file stores its strings.
+// A copy of text and its NUL from the run-time's heap, as an opened file stores its strings.
 inline String_Buffer Stored(std::string_view text) {
   const auto length = static_cast<int32_t>(text.size() + 1);
   char* data = static_cast<char*>(Alloc(static_cast<uint32_t>(length)));
@@ -31,7 +31,7 @@ inline String_Buffer Stored(std::string_view text) {
   return {data, 1, length};
 }
 
-// A text file on Stream, filled in and chained as an opened named file is.
+// A text file on stream, filled in and chained as an opened named file is.
 inline Text_File Open_Text_File(std::FILE* stream, File_Mode mode, std::string_view name) {
   EXPECT_NE(stream, nullptr);
   auto* file = static_cast<Text_File>(Standard_Output()->AFCB_Allocate());
@@ -48,7 +48,7 @@ inline Text_File Open_Text_File(std::FILE* stream, File_Mode mode, std::string_v
   return file;
 }
 
-// A text file on a fresh stream of Disk: read from the start, written from empty, or appended
+// A text file on a fresh stream of disk: read from the start, written from empty, or appended
 // to.
 inline Text_File Open_Text_File(const Temp_File& disk, File_Mode mode) {
   const char* fopen_mode = mode == File_Mode::In_File       ? "r"
@@ -57,7 +57,7 @@ inline Text_File Open_Text_File(const Temp_File& disk, File_Mode mode) {
   return Open_Text_File(std::fopen(disk.Path().c_str(), fopen_mode), mode, disk.Path());
 }
 
-// An input text file on the read end of a pipe that holds Contents and is then closed.
+// An input text file on the read end of a pipe that holds contents and is then closed.
 inline Text_File Pipe_Input(std::string_view contents) {
   int ends[2];
   EXPECT_EQ(pipe(ends), 0);
@@ -74,13 +74,13 @@ inline Text_File Full_Output() {
   return file;
 }
 
-// Closes File without writing anything: as an input file it needs no line terminator.
+// Closes file without writing anything: as an input file it needs no line terminator.
 inline void Close_Quietly(AFCB* file) {
   file->mode = File_Mode::In_File;
   Close(file);
 }
 
-// Closes quietly the open files on Stream.
+// Closes quietly the open files on stream.
 inline void Close_Quietly_On(std::FILE* stream) {
   for (AFCB* file = Open_Files; file != nullptr;) {
     AFCB* next = file->next;
@@ -99,7 +99,7 @@ class Write_Recorder {
     std::string data;
   };
 
-  // Close_Result: what the platform close of each file reports (0 success, -1 failure).
+  // close_result: what the platform close of each file reports (0 success, -1 failure).
   explicit Write_Recorder(int close_result = 0) : close_result_(close_result) {}
   // Files still open on its streams are closed quietly first.
   ~Write_Recorder() {
@@ -109,7 +109,7 @@ class Write_Recorder {
   Write_Recorder(const Write_Recorder&) = delete;
   Write_Recorder& operator=(const Write_Recorder&) = delete;
 
-  // A stream whose writes are recorded under Name; Unbuffered: each write is one block, else
+  // A stream whose writes are recorded under name; unbuffered: each write is one block, else
   // the C library's default buffering.
   std::FILE* Stream(const std::string& name, bool unbuffered = true) {
     channels_.push_back(std::make_unique<Channel>(Channel{this, name}));
@@ -135,7 +135,7 @@ class Write_Recorder {
     return all;
   }
   int Closes() const { return closes_; }
-  // From the next Count + 1st block on, writes fail as on a full disk.
+  // From the next count + 1st block on, writes fail as on a full disk.
   void Refuse_Writes_After(int count) { writes_allowed_ = count; }
 
  private:

@@ -93,7 +93,7 @@ TEST_F(Immediate_Input, Characters_The_Stream_Already_Holds_Come_Before_New_Keys
   EXPECT_TRUE(tty.Unchanged());
 }
 
-// Runs a script on File, one letter a step, and returns what each step gave:
+// Runs a script on file, one letter a step, and returns what each step gave:
 //   w  Get_Immediate  "w=X"        n  Get_Immediate with Available  "n=X" or "n=none"
 //   f  End_Of_File  "eof=0|1"      g  Get  "g=X"
 //   #  the counters  "@page.line.col"

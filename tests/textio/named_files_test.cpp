@@ -54,7 +54,7 @@ bool Chained(const AFCB* file) {
   return false;
 }
 
-// The outcome of Body in a child process, as Outcome_Of gives it, or the child's failure.
+// The outcome of body in a child process, as Outcome_Of gives it, or the child's failure.
 std::string Outcome_In_Child(const std::function<void()>& body, const Child_Options& options = {}) {
   const Child_Result result =
       Run_In_Child([&] { std::fputs(Outcome_Of(body).c_str(), stdout); }, options);
@@ -502,7 +502,7 @@ TEST_F(Named_Files, Failed_Flushes_Are_Reported) {
       << result.err;
 }
 
-// A child whose temporary files go to Folder.
+// A child whose temporary files go to folder.
 Child_Options Temporary_Folder(const std::string& folder) {
   Child_Options options;
   options.env = {"TMPDIR=" + folder};
@@ -519,7 +519,7 @@ TEST_F(Named_Files, Temporary_File_Needs_Its_Folder) {
   EXPECT_EQ(outcome, "ADA.IO_EXCEPTIONS.USE_ERROR : s-fileio:798");
 }
 
-// The program named_files_end_of_run doing Variant, its temporary files in the folder tmp,
+// The program named_files_end_of_run doing variant, its temporary files in the folder tmp,
 // bounded in time.
 class Named_Files_End_Of_Run : public Named_Files {
  protected:

@@ -52,7 +52,7 @@ Exception_Id& Head(int bucket) {
   return Buckets[bucket - 1];
 }
 
-// The bytes of Name xor-ed together, eight at a time: start-up hashes every predefined name.
+// The bytes of name xor-ed together, eight at a time: start-up hashes every predefined name.
 int Hash(std::string_view name) {
   uint64_t words = 0;
   std::size_t k = 0;

@@ -34,7 +34,7 @@ std::string_view Name_Of(Exception_Id id) {
   return Full_Name_Of(id);
 }
 
-// A text of at most max_length (> 0) characters, built by append from Ptr 0.
+// A text of at most max_length (> 0) characters, built by append from ptr 0.
 template <class Append>
 std::string Build(int32_t max_length, Append append) {
   std::string text(static_cast<std::size_t>(max_length), '\0');

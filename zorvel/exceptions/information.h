@@ -32,9 +32,9 @@ using Traceback_Decorator = std::string (*)(const Code_Address* tracebacks, int3
 extern Traceback_Decorator Traceback_Decorator_Wrapper;
 
 // ---------------------------------------------------------------------------------------------
-// Append routines. Ptr is the index of the last character written so far (Info.First() - 1
-// before the first); each routine returns the new Ptr. With an empty Info the text goes to
-// standard error and Ptr comes back unchanged.
+// Append routines. Their ptr is the index of the last character written so far (info.First() - 1
+// before the first); each routine returns the new ptr. With an empty info the text goes to
+// standard error and ptr comes back unchanged.
 
 int32_t Append_Info_Character(char c, String_Buffer info, int32_t ptr);
 int32_t Append_Info_String(std::string_view s, String_Buffer info, int32_t ptr);

@@ -109,7 +109,7 @@ void Last_Chance_Handler(const Exception_Occurrence& x) {
   try {
     Runtime_Final();
   } catch (...) {
-    Report_Unhandled_Exception();  // the new exception replaces X; Runtime_Final is done
+    Report_Unhandled_Exception();  // the new exception replaces x; Runtime_Final is done
   }
   const std::string_view name = Full_Name_Of(x.Id);
   if (name.starts_with('_')) {

@@ -40,7 +40,7 @@ constexpr auto Powers_Of_Ten = [] {
 }();
 
 // The number of decimal digits: log10 estimated from the bit width (1233 / 4096 ~ log10 2),
-// then corrected by one comparison. V | 1 has as many digits as V and gives 0 one digit.
+// then corrected by one comparison. The value v | 1 has as many digits as v and gives 0 one digit.
 template <class U>
 int Decimal_Length(U v) {
   const U x = v | 1U;
@@ -48,7 +48,7 @@ int Decimal_Length(U v) {
   return guess + 1 - (x < Powers_Of_Ten<U>[guess] ? 1 : 0);
 }
 
-// Writes the decimal digits of V so that the last one ends just before End.
+// Writes the decimal digits of v so that the last one ends just before end.
 template <class U>
 void Write_Decimal(U v, char* end) {
   while (v >= 100) {
@@ -79,7 +79,7 @@ void Write_Based(U v, U base, char* end) {
   } while (v != 0);
 }
 
-// Writes the blanks that right-justify an image of Length characters in Width after P, and
+// Writes the blanks that right-justify an image of length characters in width after p, and
 // returns where the image itself goes.
 char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
   ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + std::max(length, width) <= s.Last());
@@ -89,7 +89,7 @@ char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
   return field + (width - length);
 }
 
-// The image's sign, when Negative, stands directly before its first digit.
+// The image's sign, when negative, stands directly before its first digit.
 template <class U>
 int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s, int32_t p) {
   const int digits = Decimal_Length(magnitude);
@@ -100,7 +100,7 @@ int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s
   return p + std::max(length, width);
 }
 
-// The sign, when Negative, stands directly before the base.
+// The sign, when negative, stands directly before the base.
 template <class U>
 int32_t Based_Image(U magnitude, bool negative, int32_t base, int32_t width, String_Buffer s,
                     int32_t p) {
@@ -119,7 +119,7 @@ int32_t Based_Image(U magnitude, bool negative, int32_t base, int32_t width, Str
   return p + std::max(length, width);
 }
 
-// |V| in the unsigned type of the same width, so that the most negative value needs no care.
+// |v| in the unsigned type of the same width, so that the most negative value needs no care.
 template <class I>
 std::make_unsigned_t<I> Magnitude(I v) {
   using U = std::make_unsigned_t<I>;

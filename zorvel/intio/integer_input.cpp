@@ -68,7 +68,7 @@ class Held_Source {
   std::size_t loaded_ = 0;
 };
 
-// Loads the next character if it is Expected or Alternative.
+// Loads the next character if it is expected or alternative.
 template <class Source>
 bool Load(Source& source, int expected, int alternative) {
   const int c = source.Next();
@@ -77,7 +77,7 @@ bool Load(Source& source, int expected, int alternative) {
   return true;
 }
 
-// Digits as Is_Digit takes them, each after the first possibly preceded by one underscore; a
+// Digits as is_digit takes them, each after the first possibly preceded by one underscore; a
 // second underscore in a row ends the run. The test is handed over as a lambda, whose calls the
 // compiler can inline in the loop.
 template <class Source, class Digit_Test>
@@ -187,7 +187,7 @@ namespace {
 
 using namespace detail;
 
-// The value of a loaded Field scanned from Cursor: the scan's failure is raised, then the end of
+// The value of a loaded field scanned from cursor: the scan's failure is raised, then the end of
 // the field checked.
 template <class Item>
 Item Value_Of_Field(String_Ref field, int64_t cursor, int32_t width) {

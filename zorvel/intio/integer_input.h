@@ -17,8 +17,8 @@
 
 namespace zorvel {
 
-// One integer from File. With Width 0 blanks and terminators are skipped and one literal of
-// any length is read; the file is left on the character after it. With a width, Width
+// One integer from file. With width 0 blanks and terminators are skipped and one literal of
+// any length is read; the file is left on the character after it. With a width, that many
 // characters are read (fewer when a line terminator or the end comes first; the terminator
 // stays unread), and they must hold one literal with blanks around it.
 //
@@ -31,10 +31,10 @@ namespace zorvel {
 int32_t Get_Int(Text_File file, int32_t width);
 int64_t Get_LLI(Text_File file, int32_t width);
 
-// The literal at the start of From after blanks (spaces and tabs); Last is set to the index of
-// its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
+// The literal at the start of the string from, after blanks (spaces and tabs); last is set to the
+// index of its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
 // ("a-tiinau:148" for the 64-bit twin) for a malformed or unrepresentable literal, End_Error
-// "a-tigeau:452" for a blank From.
+// "a-tigeau:452" when from is blank.
 int32_t Gets_Int(String_Ref from, int32_t& last);
 int64_t Gets_LLI(String_Ref from, int32_t& last);
 
@@ -47,7 +47,7 @@ using Literal_Buffer = std::array<char, Buffer_Last>;
 
 bool Is_Blank(char c);  // a space or a horizontal tab
 
-// The loaders add to the buffer after index Last and move Last on. They look at the next
+// The loaders add to the buffer after index last and move last on. They look at the next
 // character and take it only when it continues the literal, counting it in the file's column;
 // a read error raises Device_Error "a-tigeau:101".
 
@@ -57,12 +57,12 @@ bool Is_Blank(char c);  // a space or a horizontal tab
 void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last);
 // Skips blanks and terminators (counting them) up to a character, which stays unread.
 void Load_Skip(Text_File file);
-// Loads up to Width characters of the current line, blanks included.
+// Loads up to width characters of the current line, blanks included.
 void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last);
 
-// The index of the first non-blank character of Str; End_Error "a-tigeau:452" when there is none.
+// The index of the first non-blank character of str; End_Error "a-tigeau:452" when there is none.
 int32_t String_Skip(String_Ref str);
-// After a scan of Field that stopped at Cursor: with Width 0 the whole field must have been used
+// After a scan of field that stopped at cursor: with width 0 the whole field must have been used
 // (Data_Error "a-tigeau:59"); with a width only blanks may follow (Data_Error "a-tigeau:64").
 void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width);
 

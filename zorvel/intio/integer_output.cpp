@@ -30,7 +30,8 @@ int32_t Set_Image_Based(int64_t v, int32_t base, int32_t width, String_Buffer s,
   return Set_Image_Based_Long_Long_Integer(v, base, width, s, p);
 }
 
-// Item justified to Width: decimal for base 10 (the shortest image for width 0), else based.
+// The image of item justified to width: decimal for base 10 (the shortest image for width 0), else
+// based.
 template <class I>
 int32_t Set_Image(I item, int32_t base, int32_t width, String_Buffer s, int32_t p) {
   return base == 10 ? Set_Image_Width(item, width, s, p) : Set_Image_Based(item, base, width, s, p);
@@ -56,8 +57,8 @@ void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
   Put_Item(file, {buffer.data(), 1, last});
 }
 
-// The image justified to the length of To, built as the shortest image and then placed, so that
-// an image that does not fit leaves To untouched whatever its length.
+// The image justified to the length of the string to, built as the shortest image and then
+// placed, so that an image that does not fit leaves the string untouched whatever its length.
 template <class I>
 void Puts(String_Buffer to, I item, int32_t base, const char* does_not_fit) {
   Check_Base(base);

@@ -43,7 +43,7 @@ struct Signed_Unit<int64_t> {
   static constexpr int32_t no_digit = 63, out_of_range = 76;
 };
 
-// Callers keep Position within First .. Limit, so it is a valid index.
+// Callers keep position within First .. limit, so it is a valid index.
 char At(String_Ref source, int64_t position) {
   ZORVEL_ASSERT(position >= source.First() && position <= source.Last());
   return source[static_cast<int32_t>(position)];
@@ -97,7 +97,7 @@ constexpr std::array<Digit_Bounds<Unsigned>, Max_Base + 1> Bounds_By_Base = [] {
   return bounds;
 }();
 
-// Value := Base * Value + Digit, unless the result would exceed the type: then Value stays and
+// Sets value := base * value + digit, unless the result would exceed the type: then value stays and
 // the answer is False. Between the two bounds the product fits and only the addition can wrap,
 // which leaves a result below Never_Fits.
 template <class Unsigned>
@@ -124,7 +124,7 @@ struct Scan {
 
   char At(int64_t position) const { return zorvel::detail::At(source, position); }
 
-  // Position lies in First .. Limit + 1.
+  // The position lies in First .. limit + 1.
   const char* Address(int64_t position) const {
     return source.Data() + (position - source.First());
   }
@@ -139,8 +139,8 @@ struct Scan {
   }
 };
 
-// Position is the index of an underscore just met; on success it moves to the character after
-// it, which must be a decimal digit (or, when Extended, an extended digit).
+// The position is the index of an underscore just met; on success it moves to the character after
+// it, which must be a decimal digit (or, when extended, an extended digit).
 bool Underscore(Scan& scan, int64_t& position, bool extended) {
   const int64_t next = position + 1;
   if (next > scan.limit) return scan.Fail_At(next, Util_Unit, 311);
@@ -151,7 +151,7 @@ bool Underscore(Scan& scan, int64_t& position, bool extended) {
   return true;
 }
 
-// The exponent at the cursor into Exponent, 0 when there is none or it is not well formed (the
+// The exponent at the cursor into exponent, 0 when there is none or it is not well formed (the
 // cursor then stays on the "E").
 bool Exponent(Scan& scan, bool allow_minus, int32_t& exponent) {
   constexpr int32_t Last_Growing = 214748363;  // 10 * this + 9 still fits
@@ -209,7 +209,7 @@ class Raw_Scan {
   }
 
  private:
-  // Decimal digits and single underscores from Position, which moves past them. The digits are
+  // Decimal digits and single underscores from position, which moves past them. The digits are
   // walked with a pointer: this loop is where literals spend their time.
   bool Numeral(int64_t& position) {
     const char* const start = scan_.Address(position);
@@ -234,7 +234,7 @@ class Raw_Scan {
     return true;
   }
 
-  // Position is on the opening delimiter, with at least one character after it. A character
+  // The position is on the opening delimiter, with at least one character after it. A character
   // that is no extended digit abandons the part: the value is the base again and the cursor
   // stays on the delimiter.
   bool Based_Part(int64_t position) {
@@ -329,7 +329,7 @@ bool Sign_Of(Scan& scan, bool accept_minus, const Sign_Lines& lines, Sign& sign)
   const char c = scan.At(position);
   const bool minus = accept_minus && c == '-';
   // A sign is counted rather than tested, so that varying signs cost no mispredicted branch;
-  // only a sign can take the position past Limit here.
+  // only a sign can take the position past limit here.
   position += int64_t{minus || c == '+'};
   if (position > scan.limit)
     return scan.Fail_At(start, Util_Unit, minus ? lines.minus_last : lines.plus_last);
@@ -373,7 +373,7 @@ bool Signed_Literal(Scan& scan, Signed& value) {
 // The common literal: no blank before it, a sign ("-" only for a signed type), at most ten
 // decimal digits for 32 bits (eighteen, nineteen unsigned, for 64) whose value the type holds,
 // then the limit or a character that continues nothing (no underscore, based part or exponent
-// follows). For it Value and Cursor are set, with no scan state kept in memory; any other
+// follows). For it value and cursor are set, with no scan state kept in memory; any other
 // literal is left to the full scan, which reads this one the same way.
 template <class T>
 bool Plain_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value) {
@@ -399,7 +399,7 @@ bool Plain_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value) 
   return true;
 }
 
-// Runs Part (a scan, its result) from Cursor and returns what it gave.
+// Runs part (a scan, its result) from cursor and returns what it gave.
 template <class T, class Part>
 Scanned<T> Run_Scan(String_Ref source, int64_t cursor, int32_t limit, Part part) {
   Scan scan{source, cursor, limit, {}};
@@ -408,7 +408,7 @@ Scanned<T> Run_Scan(String_Ref source, int64_t cursor, int32_t limit, Part part)
   return {value, scan.cursor, scan.failure};
 }
 
-// Runs Part as the raising operations do: Cursor is updated, and a failure raised.
+// Runs part as the raising operations do: cursor is updated, and a failure raised.
 template <class T, class Part>
 T Raising(String_Ref source, int64_t& cursor, int32_t limit, Part part) {
   return Value_Or_Raise(Run_Scan<T>(source, cursor, limit, part), cursor);

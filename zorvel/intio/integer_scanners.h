@@ -6,10 +6,10 @@
 // and the same delimiter again; optionally an exponent, "E" or "e", an optional "+" and a
 // numeral, which multiplies the value by the base raised to it.
 //
-// Every scanner reads Source from Cursor up to Limit, never before the cursor nor past Limit,
-// and leaves Cursor just after the literal. Callers pass First <= Cursor and Limit <= Last;
-// Cursor > Limit means nothing to scan. Cursor is wider than an index because it may come to
-// rest one past a Limit of INT32_MAX.
+// Every scanner reads source from cursor up to limit, never before the cursor nor past limit,
+// and leaves cursor just after the literal. Callers pass First <= cursor and limit <= Last;
+// a cursor past limit means nothing to scan. The cursor is wider than an index because it may
+// come to rest one past a limit of INT32_MAX.
 //
 // Every failure is Constraint_Error raised as a check failure with the words "explicit raise"
 // and the unit and line that name the failure, such as "s-valuns:259 explicit raise" for a
@@ -34,7 +34,7 @@ int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit
 uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
 uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
 
-// The whole of Source is one literal, with spaces allowed around it.
+// The whole of source is one literal, with spaces allowed around it.
 int32_t Value_Integer(String_Ref source);
 int64_t Value_Long_Long_Integer(String_Ref source);
 uint32_t Value_Unsigned(String_Ref source);
@@ -58,13 +58,13 @@ struct Span {
   int32_t last;
 };
 
-// The span of Source without the spaces around it, upper-cased in place (Latin-1) unless it
-// starts with an apostrophe. Raises for an empty or all-space Source.
+// The span of source without the spaces around it, upper-cased in place (Latin-1) unless it
+// starts with an apostrophe. Raises for an empty or all-space source.
 Span Normalize_String(String_Buffer source);
 
 namespace detail {
 
-// Where a scan failed: the unit and line of its Constraint_Error. Unit is null when it did not.
+// Where a scan failed: the unit and line of its Constraint_Error; unit is null when it did not.
 struct Scan_Failure {
   const char* unit = nullptr;
   int32_t line = 0;
@@ -82,14 +82,14 @@ struct Scanned {
 };
 
 // The engine behind Scan_Integer (T int32_t), Scan_Long_Long_Integer (int64_t), Scan_Unsigned
-// (uint32_t) and Scan_Long_Long_Unsigned (uint64_t), from Cursor up to Limit.
+// (uint32_t) and Scan_Long_Long_Unsigned (uint64_t), from cursor up to limit.
 template <class T>
 Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit);
 
-// Raises Failure as the scanners do.
+// Raises failure as the scanners do.
 [[noreturn]] void Raise_Scan_Failure(Scan_Failure failure);
 
-// Sets Cursor where the scan left it and returns the value, or raises the scan's failure.
+// Sets cursor where the scan left it and returns the value, or raises the scan's failure.
 template <class T>
 T Value_Or_Raise(const Scanned<T>& scanned, int64_t& cursor) {
   cursor = scanned.cursor;
@@ -100,7 +100,7 @@ T Value_Or_Raise(const Scanned<T>& scanned, int64_t& cursor) {
 
 // The parts of a scan, each raising as the scanners do.
 
-// The literal without its leading blanks and sign: the character at Cursor must be a decimal
+// The literal without its leading blanks and sign: the character at cursor must be a decimal
 // digit.
 uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
 uint64_t Scan_Raw_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
@@ -110,17 +110,17 @@ struct Sign {
   int64_t start;  // the index of the first non-blank character
 };
 
-// Skips spaces and takes one "-" or "+": Cursor ends after the sign, or on the first non-blank
-// character when there is none. Raises when nothing, or only the sign, is left up to Limit.
+// Skips spaces and takes one "-" or "+": cursor ends after the sign, or on the first non-blank
+// character when there is none. Raises when nothing, or only the sign, is left up to limit.
 Sign Scan_Sign(String_Ref source, int64_t& cursor, int32_t limit);
 // The same for a "+" only; a "-" stays for the caller to reject. Returns the start.
 int64_t Scan_Plus_Sign(String_Ref source, int64_t& cursor, int32_t limit);
 
-// The exponent at Cursor, 0 when there is none or it is not well formed (the cursor then stays
+// The exponent at cursor, 0 when there is none or it is not well formed (the cursor then stays
 // on the "E"). Digits that would take it past 2147483639 are consumed and ignored.
 int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool allow_minus);
 
-// Every character from From to the last of Source must be a space.
+// Every character of source from the index from to its last must be a space.
 void Scan_Trailing_Blanks(String_Ref source, int64_t from);
 
 }  // namespace detail

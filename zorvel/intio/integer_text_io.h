@@ -31,7 +31,7 @@ struct Integer_IO {
   static inline Field Default_Width = std::numeric_limits<Num>::digits10 + 2;
   static inline Number_Base Default_Base = 10;
 
-  // One integer from File (see Get_Int). A malformed literal, or one outside Num, raises
+  // One integer from file (see Get_Int). A malformed literal, or one outside Num, raises
   // Data_Error "a-tiinio:69 instantiated at a-inteio:18"; the other exceptions of the worker
   // pass unchanged.
   static Num Get(Text_File file, Field width = 0) {
@@ -45,9 +45,9 @@ struct Integer_IO {
     return Converted([&] { return Get_Worker(Current_Input(), width); },
                      "a-tiinio:89 instantiated at a-inteio:18");
   }
-  // The literal at the start of From after blanks; Last is set to the index of its last
+  // The literal at the start of the string from, after blanks; last is set to the index of its last
   // character. Data_Error "a-tiinau:127" for a malformed or unrepresentable literal, "a-tiinio:110
-  // instantiated at a-inteio:18" for one outside Num; End_Error "a-tigeau:452" for a blank From.
+  // instantiated at a-inteio:18" for one outside Num; End_Error "a-tigeau:452" when from is blank.
   static Num Get(String_Ref from, int32_t& last) {
     return Converted(
         [&] {
@@ -61,8 +61,8 @@ struct Integer_IO {
   // The same for a C++ string, indexed from 1: Get(" 16#FF# rest", last) is 255, last 7.
   static Num Get(std::string_view from, int32_t& last) { return Get(Indexed(from), last); }
 
-  // Item right-justified in Width: decimal for base 10, based ("16#FF#") otherwise; moved to a
-  // new line first when File has a line length and the item would not end on this line.
+  // Writes item right-justified in width: decimal for base 10, based ("16#FF#") otherwise; moved to
+  // a new line first when file has a line length and the item would not end on this line.
   static void Put(Text_File file, Num item, Field width = Default_Width,
                   Number_Base base = Default_Base) {
     if constexpr (Need_LLI)
@@ -74,7 +74,7 @@ struct Integer_IO {
   static void Put(Num item, Field width = Default_Width, Number_Base base = Default_Base) {
     Put(Current_Output(), item, width, base);
   }
-  // Fills To, justifying the image to its length; Layout_Error when it does not fit.
+  // Fills the string to, justifying the image to its length; Layout_Error when it does not fit.
   static void Put(String_Buffer to, Num item, Number_Base base = Default_Base) {
     if constexpr (Need_LLI)
       Puts_LLI(to, item, base);
@@ -97,7 +97,7 @@ struct Integer_IO {
   }
 
   // The worker's value as Num; a Constraint_Error of the worker, or a value outside Num,
-  // becomes Data_Error with Message.
+  // becomes Data_Error with message.
   template <class Worker>
   static Num Converted(Worker worker, const char* message) {
     try {

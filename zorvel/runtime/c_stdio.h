@@ -42,7 +42,7 @@ inline int Getc(Stream* s);
 // The bytes that the next Getc calls return without the C library reading more, in order;
 // possibly none, and always none where the buffer is not reached into.
 inline std::string_view Buffered(Stream* s);
-// Takes the first Count bytes of Buffered, as that many Getc calls would.
+// Takes the first count bytes of Buffered, as that many Getc calls would.
 inline void Take(Stream* s, std::size_t count);
 // One byte of push-back; End_Of_File when refused. Reaching into the buffer, the byte just read
 // is pushed back by stepping back over it, as glibc's ungetc does first, without the call.
@@ -52,15 +52,15 @@ inline int Putc(int c, Stream* s);
 inline bool Read_Error(Stream* s);
 inline bool At_End(Stream* s);
 inline void Clear_Error(Stream* s);
-// Whether all Size bytes were written as one item. Bytes that fit in the stream's buffer are
+// Whether all size bytes were written as one item. Bytes that fit in the stream's buffer are
 // copied there, where a run of putc would put them.
 bool Write_Block(const void* data, std::size_t size, Stream* s);
-// Whether Size bytes written now stay in the stream's buffer, as from a run of putc, without
+// Whether size bytes written now stay in the stream's buffer, as from a run of putc, without
 // reaching the platform: then writing them in pieces is the same as in one block. Never so for
 // an unbuffered or line-buffered stream, whose buffer glibc keeps closed to putc: its end then
 // stands at or before the write pointer; nor where the buffer is not reached into.
 inline bool Buffer_Holds(Stream* s, std::size_t size);
-// Copies Size bytes into the stream's buffer when it holds them (Buffer_Holds), as a run of
+// Copies size bytes into the stream's buffer when it holds them (Buffer_Holds), as a run of
 // putc would; false, with nothing written, when it does not.
 inline bool Write_Held(const void* data, std::size_t size, Stream* s);
 // The number of bytes read.
@@ -166,7 +166,7 @@ inline int Descriptor(Stream* s) {
 
 // From now on every byte written reaches the platform at once.
 void Make_Unbuffered(Stream* s);
-// A buffer of Size bytes chosen by the C library, flushed at each line end or only when full.
+// A buffer of size bytes chosen by the C library, flushed at each line end or only when full.
 enum class Buffering { Line, Full };
 void Make_Buffered(Stream* s, Buffering mode, std::size_t size);
 // True for a regular disk file, false for anything else or when the status cannot be had.
@@ -179,12 +179,12 @@ bool Is_Console(int descriptor);
 enum class Translation { Text, Binary };
 inline void Set_Mode(int /*descriptor*/, Translation /*mode*/) {}
 
-// Opens the file Name with the C library's Mode ("r", "w", "r+", "w+"); null when it cannot be
+// Opens the file named name in the C library's mode ("r", "w", "r+", "w+"); null when it cannot be
 // opened. A folder is refused for reading as it is for writing.
 Stream* Open(const char* name, const char* mode);
-// Opens Name with Mode in place of S and closes S once the new stream is open; on failure null,
-// and S stays open as it was. S must hold nothing left to write: a Mode that empties the file
-// would otherwise see it land afterwards.
+// Opens name with mode in place of s and closes s once the new stream is open; on failure null,
+// and s stays open as it was. The stream s must hold nothing left to write: a mode that empties the
+// file would otherwise see it land afterwards.
 Stream* Reopen(const char* name, const char* mode, Stream* s);
 int Close(Stream* s);
 int Seek(Stream* s, long offset, int origin);

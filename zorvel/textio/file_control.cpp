@@ -51,7 +51,7 @@ std::string Stored_Text(const String_Buffer& text) {
   return std::string(text.Data(), static_cast<std::size_t>(text.Length() - 1));
 }
 
-// Whether the name of Entry still names the file created then, not another made since.
+// Whether the name of entry still names the file created then, not another made since.
 bool Still_Created_File(const Temp_File_Record& entry) {
   file_system::File_Identity now;
   return file_system::Identity_Of(entry.name, now) && now == entry.identity;

@@ -42,7 +42,7 @@ struct AFCB {
   AFCB* next = nullptr;  // the next older open file
   AFCB* prev = nullptr;  // the next newer open file
 
-  // Stream read of raw bytes into Item; returns the index of the last byte stored.
+  // Stream read of raw bytes into item; returns the index of the last byte stored.
   virtual Stream_Element_Offset Read(Stream_Element_Buffer item) = 0;
   // Stream write of raw bytes.
   virtual void Write(Stream_Element_Ref item) = 0;
@@ -73,8 +73,8 @@ struct Temp_File_Record {
 // the heap) only when their file is deleted during the run.
 extern Temp_File_Record* Temp_Files;
 
-// Takes the entry of the temporary file Name with Identity, when there is one, off Temp_Files:
-// the file has been deleted.
+// Takes the entry of the temporary file named name with identity, when there is one, off
+// Temp_Files: the file has been deleted.
 void Forget_Temporary_File(const char* name, const file_system::File_Identity& identity);
 
 // Before start-up no file is open and none can be opened: the standard and current files are
@@ -83,7 +83,7 @@ void Forget_Temporary_File(const char* name, const file_system::File_Identity& i
 [[noreturn]] void Report_Missing_Start_Up();
 // Whether start-up has brought the file layer up (its File_IO step).
 bool File_IO_Initialized();
-// The refusal of a null file: Status_Error with Message, or Report_Missing_Start_Up before
+// The refusal of a null file: Status_Error with message, or Report_Missing_Start_Up before
 // start-up. The checks below run it only on their failure path.
 [[noreturn]] void Raise_Not_Open(const char* message);
 
@@ -100,7 +100,7 @@ inline void Check_Write_Status(const AFCB* file) {
   if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "s-fileio:189");
 }
 
-// Puts File at the head of Open_Files.
+// Puts file at the head of Open_Files.
 void Chain_File(AFCB* file);
 
 bool Is_Open(const AFCB* file);
@@ -110,9 +110,9 @@ std::string Form(const AFCB* file);
 
 void Flush(AFCB* file);
 
-// Closes File: its AFCB_Close first (an exception there leaves it open and chained), then the
+// Closes file: its AFCB_Close first (an exception there leaves it open and chained), then the
 // platform stream unless it is a system file or shared with another open file, unchaining and,
-// unless it is a system file, releasing the record. File is null afterwards, also when the
+// unless it is a system file, releasing the record. Afterwards file is null, also when the
 // platform close fails with Device_Error.
 void Close(AFCB*& file);
 

@@ -16,8 +16,8 @@ namespace zorvel {
 char Get_Immediate(Text_File file);
 char Get_Immediate();
 
-// The next character if one is there: on a terminal it returns at once, with Available false
-// and Item NUL when no key was typed; on any other file it reads the next byte.
+// The next character if one is there: on a terminal it returns at once, with available false
+// and item NUL when no key was typed; on any other file it reads the next byte.
 void Get_Immediate(Text_File file, char& item, bool& available);
 void Get_Immediate(char& item, bool& available);
 

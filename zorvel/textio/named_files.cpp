@@ -95,8 +95,8 @@ const char* New_Temporary_File() {
   return entry->name;
 }
 
-// Name as a NUL-terminated text in Buffer. The C library sees a name only up to a NUL, so a
-// name holding one would open another file.
+// Copies name as a NUL-terminated text into buffer. The C library sees a name only up to a NUL, so
+// a name holding one would open another file.
 void Copy_Name(String_Ref name, char (&buffer)[Max_Path_Length + 1]) {
   const std::string_view text = name.View();
   if (text.size() > Max_Path_Length || text.find('\0') != text.npos)
@@ -119,7 +119,7 @@ c_stdio::Stream* Shared_Stream(const char* full_name, Shared_Status shared) {
   return nullptr;
 }
 
-// The C library's mode for opening a file in Mode. Streams do not translate line ends here, so
+// The C library's mode for opening a file in mode. Streams do not translate line ends here, so
 // text and binary are one and the mode says nothing of them.
 const char* Open_Mode(File_Mode mode, bool creating) {
   switch (mode) {
@@ -145,7 +145,7 @@ c_stdio::Stream* Open_Stream(const char* full_name, File_Mode mode, bool creatin
   Raise_Exception_Always(Use_Error, "s-fileio:937");
 }
 
-// The full path of Name, or of a new temporary file for an empty name.
+// The full path of name, or of a new temporary file for an empty name.
 void Full_Name(String_Ref name, bool creating, char (&full_name)[Max_Path_Length + 1]) {
   char plain_name[Max_Path_Length + 1];
   if (name.Empty()) {
@@ -158,7 +158,7 @@ void Full_Name(String_Ref name, bool creating, char (&full_name)[Max_Path_Length
     Raise_Exception_Always(Use_Error, "s-fileio:831");
 }
 
-// The base open: a file of the kind of Kind on the file Name, or on a new temporary file when
+// The base open: a file of the given kind on the file named name, or on a new temporary file when
 // creating without a name, chained as the newest open file.
 void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_Ref form,
                char access_method, bool creating) {
@@ -199,7 +199,7 @@ void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_
   }
 }
 
-// The base reset: the file again from its start, in Mode.
+// The base reset: the file again from its start, in mode.
 void Reset_File(AFCB*& file, File_Mode mode) {
   Check_File_Open(file);
   if (file->shared_status == Shared_Status::Yes || file->name.Length() <= 1 ||
@@ -223,7 +223,7 @@ void Reset_File(AFCB*& file, File_Mode mode) {
   Append_Set(file);
 }
 
-// Runs Operation on File as a base file and takes back what it left in the variable: null
+// Runs operation on file as a base file and takes back what it left in the variable: null
 // once the operation has closed the file.
 template <class Operation>
 void On_Base(Text_File& file, Operation operation) {

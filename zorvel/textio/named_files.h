@@ -16,9 +16,9 @@
 
 namespace zorvel {
 
-// Opens the existing file Name. Out_File writes it anew from its start (its old contents go),
+// Opens the existing file named name. Out_File writes it anew from its start (its old contents go),
 // Append_File writes after its contents, In_File reads it from its start.
-// Status_Error "s-fileio:738" when File is open; Use_Error "s-fileio:772" for a shared value
+// Status_Error "s-fileio:738" when file is open; Use_Error "s-fileio:772" for a shared value
 // other than yes or no; Name_Error "s-fileio:792" for an empty name; Name_Error "s-fileio:819"
 // for a name longer than Max_Path_Length or holding a NUL; Use_Error "s-fileio:831" when the
 // full path cannot be had; Use_Error "s-fileio:867" when the file is open already and either
@@ -28,7 +28,7 @@ namespace zorvel {
 // Append_File file cannot be positioned at its end (the file is not opened then).
 void Open(Text_File& file, Text_Mode mode, String_Ref name, String_Ref form = {});
 
-// Creates the file Name, emptying a file of that name; an empty name creates a temporary file
+// Creates the file named name, emptying a file of that name; an empty name creates a temporary file
 // in the folder named by TMPDIR or else /tmp (Use_Error "s-fileio:798" when none can be made).
 // The other failures are those of Open, the file's existence aside.
 void Create(Text_File& file, Text_Mode mode = Text_Mode::Out_File, String_Ref name = {},
@@ -45,23 +45,23 @@ inline void Create(Text_File& file, Text_Mode mode, std::string_view name,
   Create(file, mode, Indexed(name), Indexed(form));
 }
 
-// Ends a partly written line, then starts the file again from its beginning in Mode: In_File
+// Ends a partly written line, then starts the file again from its beginning in mode: In_File
 // reads from the start, Out_File writes the file anew, Append_File writes after its contents;
 // the counters, lengths and read-ahead flags return to their initial values. What was written
 // before is flushed to the file first.
-// Mode_Error "a-textio:1296" when File is a current file and Mode is not its mode (before
-// anything is written); Status_Error "s-fileio:163" when File is not open; Use_Error
+// Mode_Error "a-textio:1296" when file is a current file and mode is not its mode (before
+// anything is written); Status_Error "s-fileio:163" when file is not open; Use_Error
 // "s-fileio:1035" for a standard file, a file sharing its stream, a file without a name of its
 // own or one that is not a regular file; Device_Error "s-fileio:394" when the flush fails (the
 // file stays open, unchanged); Use_Error "s-fileio:1058" when the file cannot be opened again
-// (File is then closed and null).
+// (file is then closed and null).
 void Reset(Text_File& file, Text_Mode mode);
 // Reset to the file's own mode.
 void Reset(Text_File& file);
 
-// Closes File and deletes its file; File is null afterwards. A temporary file deleted so is
+// Closes file and deletes its file; file is null afterwards. A temporary file deleted so is
 // off the end of the run's list: a file made later under its name stays. Use_Error
-// "s-fileio:292" (File stays open) for a standard file or one that is not a regular file;
+// "s-fileio:292" (file stays open) for a standard file or one that is not a regular file;
 // Use_Error "s-fileio:306" when the platform refuses the deletion.
 void Delete(Text_File& file);
 

@@ -66,10 +66,10 @@ void Set_Error(Text_File file);
 
 Text_Mode Mode(Text_File file);
 
-// Flush of Current_Output; Flush (File) is the base layer's.
+// Flush of Current_Output; Flush (file) is the base layer's.
 void Flush();
 
-// Closes File as the base layer does and makes it null. A standard file keeps its stream and
+// Closes file as the base layer does and makes it null. A standard file keeps its stream and
 // its record.
 void Close(Text_File& file);
 

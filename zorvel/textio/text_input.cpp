@@ -36,7 +36,7 @@ bool Count_Line_End(Text_File file) {
 }
 
 // After a line terminator has been taken: counts it and, on a regular file, takes a page
-// terminator that follows; End_Ends_Page counts the end of the file as one too.
+// terminator that follows; end_ends_page counts the end of the file as one too.
 void Finish_Line(Text_File file, bool end_ends_page) {
   if (Count_Line_End(file) || !file->is_regular_file) return;
   const int c = Getc(file);
@@ -73,8 +73,8 @@ bool Page_Or_File_Ends_Next(Text_File file) {
 
 enum class Read_End { Delimiter, Full, End_Of_File };
 
-// Takes characters with Getc into Text until Delimiter comes (taken, not stored), Size are
-// stored (nothing more is taken) or the file ends; Count is the number stored. What the stream
+// Takes characters with Getc into text until delimiter comes (taken, not stored), size are
+// stored (nothing more is taken) or the file ends; count is the number stored. What the stream
 // holds in its buffer is searched and copied a block at a time, with the effect of as many Getc
 // calls; only an empty buffer goes through Getc, which has it filled.
 Read_End Read_Until(Text_File file, char delimiter, char* text, std::size_t size,
@@ -118,9 +118,9 @@ char Take_Data_Character(Text_File file, const char* end_message) {
   }
 }
 
-// Takes the line on from the stream into Text, as Get_Line does: until the line terminator
+// Takes the line on from the stream into text, as Get_Line does: until the line terminator
 // (taken and counted, with a page terminator after it on a regular file), the end of the file
-// or Size characters (the terminator stays unread). Returns the number stored. Line_Begun:
+// or size characters (the terminator stays unread). Returns the number stored. With line_begun,
 // characters of this line were taken before, so the end of the file ends the line; otherwise
 // there is no line to take there.
 std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_begun) {
@@ -377,7 +377,7 @@ void Set_Col_Input(Text_File file, Positive_Count to) {
       Count_Page(file);
       file->col = 1;
     } else if (file->col == to) {
-      Ungetc(c, file);  // the character at column To stays unread
+      Ungetc(c, file);  // the character at column to stays unread
       return;
     } else {
       Advance(file->col);

@@ -31,7 +31,7 @@ inline int Getc(Text_File file) {
 }
 // The next byte left in the stream, or c_stdio::End_Of_File.
 int Nextc(Text_File file);
-// Pushes Ch back; End_Of_File is ignored.
+// Pushes ch back; End_Of_File is ignored.
 void Ungetc(int ch, Text_File file);
 
 // Reading ahead in bulk, for a reader with a syntax of its own (integer input): it looks at the
@@ -43,13 +43,13 @@ void Ungetc(int ch, Text_File file);
 std::string_view Held_Input(Text_File file);
 // The next character 0 .. 255, or c_stdio::End_Of_File at the end of the file, without taking it; a
 // stream that holds nothing reads more first (also where its buffer is not shown, so that
-// Held_Input is always empty). A read error raises Device_Error with the message Read_Error.
+// Held_Input is always empty). A read error raises Device_Error with the message read_error.
 int Next_Input(Text_File file, const char* read_error);
-// Takes the first Count bytes ahead (those of Held_Input, or the one Next_Input saw) as
-// characters of the current line: col advances by Count.
+// Takes the first count bytes ahead (those of Held_Input, or the one Next_Input saw) as
+// characters of the current line: col advances by count.
 void Take_Input(Text_File file, std::size_t count);
-// Puts back Item, the character that Get has just returned: the stream steps back over it and
-// col with it. Device_Error with the message Refused when the stream refuses it.
+// Puts back item, the character that Get has just returned: the stream steps back over it and
+// col with it. Device_Error with the message refused when the stream refuses it.
 void Unget_Character(Text_File file, char item, const char* refused);
 
 // Whether the file is before a line terminator, a page terminator (after a line terminator, on
@@ -61,7 +61,7 @@ bool End_Of_Page();
 bool End_Of_File(Text_File file);
 bool End_Of_File();
 
-// Skips Spacing lines, counting a page where a page terminator or, on a regular file, the end of
+// Skips spacing lines, counting a page where a page terminator or, on a regular file, the end of
 // the file follows a line terminator.
 void Skip_Line(Text_File file, Positive_Count spacing = 1);
 void Skip_Line(Positive_Count spacing = 1);
@@ -72,12 +72,12 @@ void Skip_Page();
 // The next character that is not a terminator; the terminators before it are counted.
 char Get(Text_File file);
 char Get();
-// Fills Item with the next characters that are not terminators.
+// Fills item with the next characters that are not terminators.
 void Get(Text_File file, String_Buffer item);
 void Get(String_Buffer item);
 
-// Reads the rest of the line into Item and returns the index of the last character stored
-// (Item.First - 1 for none). When Item fills up, the line terminator stays unread; otherwise
+// Reads the rest of the line into item and returns the index of the last character stored
+// (item.First - 1 for none). When item fills up, the line terminator stays unread; otherwise
 // it is passed, and on a regular file a page terminator after it too.
 int64_t Get_Line(Text_File file, String_Buffer item);
 int64_t Get_Line(String_Buffer item);
@@ -85,13 +85,13 @@ int64_t Get_Line(String_Buffer item);
 std::string Get_Line(Text_File file);
 std::string Get_Line();
 
-// The next character without taking it; End_Of_Line with Item NUL at a terminator or the end.
+// The next character without taking it; end_of_line with item NUL at a terminator or the end.
 void Look_Ahead(Text_File file, char& item, bool& end_of_line);
 void Look_Ahead(char& item, bool& end_of_line);
 
 // The input branches of Set_Col and Set_Line (text_output.h), after their checks. Set_Col_Input
-// stops before the next character at column To, on a later line when To < col; Set_Line_Input
-// skips lines until the line number is To, on a later page when To < line.
+// stops before the next character at column to, on a later line when to < col; Set_Line_Input
+// skips lines until the line number is to, on a later page when to < line.
 void Set_Col_Input(Text_File file, Positive_Count to);
 void Set_Line_Input(Text_File file, Positive_Count to);
 

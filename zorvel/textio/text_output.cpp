@@ -20,7 +20,7 @@ void Put_Character(Text_File file, char item, const char* failure) {
   Advance(file->col);
 }
 
-// Writes Text (at most Put_Line_Tail characters) and then Ending as one block. When both go
+// Writes text (at most Put_Line_Tail characters) and then ending as one block. When both go
 // into the stream's buffer without reaching the platform, writing the text and then the
 // terminators one by one is the same, and saves joining them in a copy; there they cannot fail.
 void Write_Line_Block(Text_File file, const char* text, std::size_t size, const char* ending,

@@ -38,7 +38,7 @@ inline void Put_Line(std::string_view item) {
   Put_Line(Indexed(item));
 }
 
-// Spacing line terminators, each followed by a page terminator where it completes a page of
+// Writes spacing line terminators, each followed by a page terminator where it completes a page of
 // page_length lines.
 void New_Line(Text_File file, Positive_Count spacing = 1);
 void New_Line(Positive_Count spacing = 1);
@@ -46,11 +46,11 @@ void New_Line(Positive_Count spacing = 1);
 void New_Page(Text_File file);
 void New_Page();
 
-// Moves to column To (output: blanks, after a line terminator when To < col; input: see
+// Moves to the column to (output: blanks, after a line terminator when to < col; input: see
 // text_input.h). The forms without a file act on Current_Output.
 void Set_Col(Text_File file, Positive_Count to);
 void Set_Col(Positive_Count to);
-// Moves to line To (output: line terminators, after a page terminator when To < line).
+// Moves to the line to (output: line terminators, after a page terminator when to < line).
 void Set_Line(Text_File file, Positive_Count to);
 void Set_Line(Positive_Count to);
 
@@ -71,7 +71,7 @@ Positive_Count Line();
 Positive_Count Page(Text_File file);
 Positive_Count Page();
 
-// Writes the byte Ch unchecked and uncounted; returns what the C library returned.
+// Writes the byte ch unchecked and uncounted; returns what the C library returned.
 int Putc(int ch, Text_File file);
 
 // The stream write behind Text_AFCB::Write: the bytes unchanged, no counter moved.
