@@ -49,10 +49,6 @@ char At(String_Ref source, int64_t position) {
   return source[static_cast<int32_t>(position)];
 }
 
-bool Is_Digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 constexpr int Not_A_Digit = -1;
 
 // The value of each character as an extended digit: "0" .. "9", "A" .. "F" and "a" .. "f".
@@ -145,7 +141,7 @@ bool Underscore(Scan& scan, int64_t& position, bool extended) {
   const int64_t next = position + 1;
   if (next > scan.limit) return scan.Fail_At(next, Util_Unit, 311);
   const char c = scan.At(next);
-  if (!(Is_Digit(c) || (extended && Is_Extended_Digit(c))))
+  if (!(Is_Decimal_Digit(c) || (extended && Is_Extended_Digit(c))))
     return scan.Fail_At(next, Util_Unit, 326);
   position = next;
   return true;
@@ -169,7 +165,7 @@ bool Exponent(Scan& scan, bool allow_minus, int32_t& exponent) {
     if (position > scan.limit || !allow_minus) return true;
     minus = true;
   }
-  if (!Is_Digit(scan.At(position))) return true;
+  if (!Is_Decimal_Digit(scan.At(position))) return true;
   int32_t value = 0;
   for (;;) {
     if (value <= Last_Growing) value = 10 * value + (scan.At(position) - '0');
@@ -178,7 +174,7 @@ bool Exponent(Scan& scan, bool allow_minus, int32_t& exponent) {
     const char c = scan.At(position);
     if (c == '_') {
       if (!Underscore(scan, position, false)) return false;
-    } else if (!Is_Digit(c)) {
+    } else if (!Is_Decimal_Digit(c)) {
       break;
     }
   }
@@ -216,11 +212,11 @@ class Raw_Scan {
     const char* const end = scan_.Address(scan_.limit) + 1;
     const char* c = start;
     while (c != end) {
-      if (Is_Digit(*c)) {
+      if (Is_Decimal_Digit(*c)) {
         Add_Digit(Decimal, static_cast<Unsigned>(*c - '0'));
         ++c;
       } else if (*c == '_') {
-        if (c + 1 != end && Is_Digit(c[1])) {  // the digit after it comes next
+        if (c + 1 != end && Is_Decimal_Digit(c[1])) {  // the digit after it comes next
           ++c;
           continue;
         }
@@ -343,7 +339,8 @@ bool Unsigned_Literal(Scan& scan, Unsigned& value) {
   using Unit = Raw_Unit<Unsigned>;
   Sign sign;
   if (!Sign_Of(scan, false, Plus_Only, sign)) return false;
-  if (!Is_Digit(scan.At(scan.cursor))) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
+  if (!Is_Decimal_Digit(scan.At(scan.cursor)))
+    return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
   return Raw_Scan<Unsigned>(scan).Run(value);
 }
 
@@ -356,7 +353,8 @@ bool Signed_Literal(Scan& scan, Signed& value) {
   constexpr Unsigned max = std::numeric_limits<Signed>::max();
   Sign sign;
   if (!Sign_Of(scan, true, Minus_Or_Plus, sign)) return false;
-  if (!Is_Digit(scan.At(scan.cursor))) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
+  if (!Is_Decimal_Digit(scan.At(scan.cursor)))
+    return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
   Unsigned magnitude;
   if (!Raw_Scan<Unsigned>(scan).Run(magnitude)) return false;
   if (magnitude <= max) {
@@ -368,35 +366,6 @@ bool Signed_Literal(Scan& scan, Signed& value) {
     return true;
   }
   return scan.Fail(Unit::name, Unit::out_of_range);
-}
-
-// The common literal: no blank before it, a sign ("-" only for a signed type), at most ten
-// decimal digits for 32 bits (eighteen, nineteen unsigned, for 64) whose value the type holds,
-// then the limit or a character that continues nothing (no underscore, based part or exponent
-// follows). For it value and cursor are set, with no scan state kept in memory; any other
-// literal is left to the full scan, which reads this one the same way.
-template <class T>
-bool Plain_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value) {
-  constexpr std::ptrdiff_t Max_Digits = sizeof(T) == 4 ? 10 : std::numeric_limits<T>::digits10;
-  constexpr uint64_t Max = std::numeric_limits<T>::max();
-  if (cursor > limit) return false;
-  ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read without At
-  const char* const first = source.Data() + (cursor - source.First());
-  const char* const end = source.Data() + (int64_t{limit} - source.First()) + 1;
-  const bool minus = std::is_signed_v<T> && *first == '-';
-  const char* const digits = first + int{minus || *first == '+'};
-  const char* const stop = digits + std::min(end - digits, Max_Digits);
-  const char* c = digits;
-  uint64_t magnitude = 0;
-  for (; c != stop && Is_Digit(*c); ++c)
-    magnitude = 10 * magnitude + static_cast<uint64_t>(*c - '0');
-  if (c == digits || magnitude > Max + uint64_t{minus}) return false;
-  if (c != end && (Is_Digit(*c) || *c == '_' || Is_Delimiter(*c) || *c == 'E' || *c == 'e'))
-    return false;
-  cursor += c - first;
-  // Negated in unsigned arithmetic, where the minimum of the type needs no care.
-  value = static_cast<T>(minus ? 0 - magnitude : magnitude);
-  return true;
 }
 
 // Runs part (a scan, its result) from cursor and returns what it gave.
@@ -447,13 +416,42 @@ template <class T>
 template <class T>
 Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
   T value;
-  if (Plain_Literal(source, cursor, limit, value)) return {value, cursor, {}};
+  if (Common_Literal(source, cursor, limit, value)) return {value, cursor, {}};
   return Full_Scan<T>(source, cursor, limit);
 }
 template Scanned<int32_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<int64_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<uint32_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<uint64_t> Scan_Literal(String_Ref, int64_t, int32_t);
+
+template <class T>
+T Scan_Any(String_Ref source, int64_t& cursor, int32_t limit) {
+  return Value_Or_Raise(Full_Scan<T>(source, cursor, limit), cursor);
+}
+template int32_t Scan_Any(String_Ref, int64_t&, int32_t);
+template int64_t Scan_Any(String_Ref, int64_t&, int32_t);
+template uint32_t Scan_Any(String_Ref, int64_t&, int32_t);
+template uint64_t Scan_Any(String_Ref, int64_t&, int32_t);
+
+template <class U>
+Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base) {
+  if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0};
+  const U always_fits = Bounds_By_Base<U>[base].always_fits;
+  const char close = *delimiter;
+  U value = 0;
+  const char* c = delimiter + 1;
+  for (;;) {
+    // Not_A_Digit, converted, is above every base.
+    const auto digit = static_cast<U>(Extended_Digit(*c));
+    if (digit >= base || value > always_fits) return {nullptr, 0};
+    value = value * base + digit;
+    if (++c == end) return {nullptr, 0};
+    if (*c == close) return {c + 1, value};
+    if (*c == '_' && ++c == end) return {nullptr, 0};
+  }
+}
+template Based_Part_End<uint32_t> Common_Based_Part(const char*, const char*, uint32_t);
+template Based_Part_End<uint64_t> Common_Based_Part(const char*, const char*, uint64_t);
 
 void Raise_Scan_Failure(Scan_Failure failure) {
   Raise_Check_Failure(Check_Code::CE_Explicit_Raise, failure.unit, failure.line);
@@ -496,22 +494,6 @@ void Scan_Trailing_Blanks(String_Ref source, int64_t from) {
 }
 
 }  // namespace detail
-
-int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Value_Or_Raise(detail::Scan_Literal<int32_t>(source, cursor, limit), cursor);
-}
-
-int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Value_Or_Raise(detail::Scan_Literal<int64_t>(source, cursor, limit), cursor);
-}
-
-uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Value_Or_Raise(detail::Scan_Literal<uint32_t>(source, cursor, limit), cursor);
-}
-
-uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Value_Or_Raise(detail::Scan_Literal<uint64_t>(source, cursor, limit), cursor);
-}
 
 int32_t Value_Integer(String_Ref source) {
   return detail::Value_Of<int32_t>(source);
