@@ -57,11 +57,12 @@ void Write_Decimal(U v, char* end) {
     end -= 2;
     std::memcpy(end, &Digit_Pairs[pair], 2);
   }
-  if (v >= 10) {
-    std::memcpy(end - 2, &Digit_Pairs[static_cast<std::size_t>(v) * 2], 2);
-  } else {
-    end[-1] = static_cast<char>('0' + v);
-  }
+  // One or two digits are left; with no branch on which, since that is as likely one as the
+  // other: a single digit is written twice at the same place.
+  const auto pair = static_cast<std::size_t>(v) * 2;
+  const bool single = v < 10;
+  end[-1] = Digit_Pairs[pair + 1];
+  end[-2 + int{single}] = Digit_Pairs[pair + int{single}];
 }
 
 template <class U>
@@ -95,7 +96,9 @@ int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s
   const int digits = Decimal_Length(magnitude);
   const int32_t length = (negative ? 1 : 0) + digits;
   char* image = Blanks_Before(length, width, s, p);
-  if (negative) *image++ = '-';
+  // Without a sign, the first digit then takes the place of the "-".
+  *image = '-';
+  image += int{negative};
   Write_Decimal(magnitude, image + digits);
   return p + std::max(length, width);
 }
