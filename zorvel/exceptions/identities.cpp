@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
+#include "zorvel/core/assertions.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
 
@@ -52,20 +54,29 @@ Exception_Id& Head(int bucket) {
   return Buckets[bucket - 1];
 }
 
-// The bytes of name xor-ed together, eight at a time: start-up hashes every predefined name.
-int Hash(std::string_view name) {
-  uint64_t words = 0;
-  std::size_t k = 0;
-  for (; k + sizeof words <= name.size(); k += sizeof words) {
-    uint64_t word;
-    std::memcpy(&word, name.data() + k, sizeof word);
-    words ^= word;
+constexpr int Hash(std::string_view name) {
+  unsigned value = 0;
+  for (unsigned char c : name) value ^= c;
+  return static_cast<int>(value % Registry_Buckets) + 1;
+}
+
+// A predefined identity with the bucket of its name, worked out at compile time, so that
+// start-up registers the predefined identities without hashing their names.
+struct Known_Identity {
+  Exception_Id id;
+  int bucket;
+};
+
+consteval int Bucket_Of(std::string_view name) {
+  return Hash(name);
+}
+
+void Register_Known(std::initializer_list<Known_Identity> identities) {
+  for (const auto& [id, bucket] : identities) {
+    ZORVEL_ASSERT(bucket == Hash(Full_Name_Of(id)));
+    id->HTable_Ptr = Head(bucket);
+    Head(bucket) = id;
   }
-  for (; k < name.size(); ++k) words ^= static_cast<unsigned char>(name[k]);
-  words ^= words >> 32;
-  words ^= words >> 16;
-  words ^= words >> 8;
-  return static_cast<int>((words & 0xFF) % Registry_Buckets) + 1;
 }
 
 // The key stops at the first NUL, as it would in the NUL-terminated copy.
@@ -159,19 +170,27 @@ int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_fir
 
 void Exception_Table_Init() {
   for (Exception_Id& head : Buckets) head = Null_Id;
-  for (Exception_Id id :
-       {Abort_Signal, Tasking_Error, Storage_Error, Program_Error, Numeric_Error, Constraint_Error})
-    Register_Exception(id);
+  Register_Known({{Abort_Signal, Bucket_Of("_ABORT_SIGNAL")},
+                  {Tasking_Error, Bucket_Of("TASKING_ERROR")},
+                  {Storage_Error, Bucket_Of("STORAGE_ERROR")},
+                  {Program_Error, Bucket_Of("PROGRAM_ERROR")},
+                  {Numeric_Error, Bucket_Of("NUMERIC_ERROR")},
+                  {Constraint_Error, Bucket_Of("CONSTRAINT_ERROR")}});
 }
 
 void IO_Exceptions_Init() {
-  for (Exception_Id id : {Status_Error, Mode_Error, Name_Error, Use_Error, Device_Error, End_Error,
-                          Data_Error, Layout_Error})
-    Register_Exception(id);
+  Register_Known({{Status_Error, Bucket_Of("ADA.IO_EXCEPTIONS.STATUS_ERROR")},
+                  {Mode_Error, Bucket_Of("ADA.IO_EXCEPTIONS.MODE_ERROR")},
+                  {Name_Error, Bucket_Of("ADA.IO_EXCEPTIONS.NAME_ERROR")},
+                  {Use_Error, Bucket_Of("ADA.IO_EXCEPTIONS.USE_ERROR")},
+                  {Device_Error, Bucket_Of("ADA.IO_EXCEPTIONS.DEVICE_ERROR")},
+                  {End_Error, Bucket_Of("ADA.IO_EXCEPTIONS.END_ERROR")},
+                  {Data_Error, Bucket_Of("ADA.IO_EXCEPTIONS.DATA_ERROR")},
+                  {Layout_Error, Bucket_Of("ADA.IO_EXCEPTIONS.LAYOUT_ERROR")}});
 }
 
 void Tags_Declarations_Init() {
-  Register_Exception(Tag_Error);
+  Register_Known({{Tag_Error, Bucket_Of("ADA.TAGS.TAG_ERROR")}});
 }
 
 }  // namespace zorvel
