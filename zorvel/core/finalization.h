@@ -1,6 +1,8 @@
 // Library-level objects finalised at the end of the run, newest first.
 #pragma once
 
+#include <new>
+
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
@@ -8,6 +10,12 @@ namespace zorvel {
 // Runs steps that must all run although some raise, and keeps the first exception raised.
 class First_Failure {
  public:
+  // The kept occurrence is made at the first failure only: clearing one costs every run's end.
+  First_Failure() {}
+  ~First_Failure() {}  // an occurrence needs no destruction
+  First_Failure(const First_Failure&) = delete;
+  First_Failure& operator=(const First_Failure&) = delete;
+
   template <class Step>
   void Run(Step step) {
     try {
@@ -15,7 +23,7 @@ class First_Failure {
     } catch (const Propagation& raised) {
       if (!Handles(raised, {All_Others})) throw;
       if (failed_) return;
-      Save_Occurrence(kept_, Current_Occurrence());
+      Save_Occurrence(*new (&kept_) Exception_Occurrence{}, Current_Occurrence());
       failed_ = true;
     }
   }
@@ -24,7 +32,9 @@ class First_Failure {
 
  private:
   bool failed_ = false;
-  Exception_Occurrence kept_;
+  union {
+    Exception_Occurrence kept_;
+  };
 };
 
 // An object on a finalisation list. Attaching puts it at the head of the list.
