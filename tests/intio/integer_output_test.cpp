@@ -112,16 +112,23 @@ TEST_F(Put_To_A_File, Writes_The_Image_In_One_Block) {
       {7, 0, 7, "7#10#"},
       {1, 255, 10, std::string(254, ' ') + "1"},
   };
-  for (const Put_Case& c : cases) {
+  // A buffered file, whose buffer has room, takes the image in place: the same bytes.
+  for (const bool unbuffered : {true, false}) {
+    for (const Put_Case& c : cases) {
+      testing::Write_Recorder recorder;
+      Text_File file = recorder.Open("*rec", unbuffered);
+      Put_Int(file, c.item, c.width, c.base);
+      std::fflush(file->stream);
+      EXPECT_EQ(recorder.Data(), std::vector<std::string>{c.expected}) << unbuffered;
+      EXPECT_EQ(file->col, 1 + static_cast<int32_t>(c.expected.size()));
+    }
     testing::Write_Recorder recorder;
-    Text_File file = recorder.Open();
-    Put_Int(file, c.item, c.width, c.base);
-    EXPECT_EQ(recorder.Data(), std::vector<std::string>{c.expected});
-    EXPECT_EQ(file->col, 1 + static_cast<int32_t>(c.expected.size()));
+    Text_File file = recorder.Open("*rec", unbuffered);
+    Put_LLI(file, Long_Min, 21, 10);
+    Put_LLI(file, 7, 22, 10);
+    std::fflush(file->stream);
+    EXPECT_EQ(recorder.Text(), " -9223372036854775808" + std::string(21, ' ') + "7");
   }
-  testing::Write_Recorder recorder;
-  Put_LLI(recorder.Open(), Long_Min, 21, 10);
-  EXPECT_EQ(recorder.Text(), " -9223372036854775808");
 }
 
 struct Line_Case {

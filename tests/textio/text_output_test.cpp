@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -205,6 +206,39 @@ TEST_F(Text_Output, Buffered_Streams_Receive_What_The_C_Library_Would_Write) {
     }
     std::fclose(stream);  // while its recorder is there to take what is still buffered
   }
+}
+
+// A writer builds an item in the stream's buffer and hands it over: the bytes of Put, and col
+// with them. No room is shown where a write would reach the platform.
+TEST_F(Text_Output, Output_Built_In_Place_Is_Written_As_Put_Writes_It) {
+  Write_Recorder ours, theirs;
+  Text_File file = ours.Open("ours", false);
+  std::FILE* stream = theirs.Stream("theirs", false);
+  c_stdio::Make_Buffered(file->stream, c_stdio::Buffering::Full, 16);
+  c_stdio::Make_Buffered(stream, c_stdio::Buffering::Full, 16);
+  Put(file, Indexed("ab"));
+  std::fputs("ab", stream);
+  char* room = Output_Room(file, 5);
+  if (!c_stdio::Reaches_Into_Buffer) {
+    EXPECT_EQ(room, nullptr);
+  } else if (room != nullptr) {
+    std::memcpy(room, "cdefg", 5);
+    Commit_Output(file, 3);
+    std::fputs("cde", stream);
+    EXPECT_EQ(Col(file), 6);
+    EXPECT_EQ(Output_Room(file, std::size_t{1} << 20), nullptr) << "more than the buffer holds";
+  } else {
+    ADD_FAILURE() << "a buffer with 2 bytes used has room for 5";
+  }
+  Put(file, Indexed("xyz"));
+  std::fputs("xyz", stream);
+  std::fflush(file->stream);
+  std::fflush(stream);
+  EXPECT_EQ(ours.Text(), theirs.Text());
+  std::fclose(stream);
+
+  Write_Recorder unbuffered;
+  EXPECT_EQ(Output_Room(unbuffered.Open(), 1), nullptr);
 }
 
 TEST_F(Text_Output, Set_Col_And_Set_Line_On_Output) {

@@ -65,6 +65,18 @@ void Write_Decimal(U v, char* end) {
   end[-2 + int{single}] = Digit_Pairs[pair + int{single}];
 }
 
+// Writes all the decimal digits that U can have, leading zeros included, so that the last one
+// ends just before End: a fixed number of steps, with no branch on the value's length.
+template <class U>
+void Write_All_Decimal(U v, char* end) {
+  constexpr int Pairs = (std::numeric_limits<U>::digits10 + 2) / 2;
+  for (int k = 0; k < Pairs; ++k) {
+    end -= 2;
+    std::memcpy(end, &Digit_Pairs[static_cast<std::size_t>(v % 100) * 2], 2);
+    v /= 100;
+  }
+}
+
 template <class U>
 int Based_Length(U v, U base) {
   int length = 1;
@@ -93,8 +105,18 @@ char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
 // The image's sign, when negative, stands directly before its first digit.
 template <class U>
 int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s, int32_t p) {
+  constexpr int Max_Digits = std::numeric_limits<U>::digits10 + 1;
   const int digits = Decimal_Length(magnitude);
   const int32_t length = (negative ? 1 : 0) + digits;
+  if (width > Max_Digits) {
+    // The field holds the sign and every digit U can have: all digits are written, with no
+    // branch on the value's length, then the blanks and the sign over the leading zeros.
+    ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + width <= s.Last());
+    Write_All_Decimal(magnitude, &s[p + 1] + width);
+    char* const image = Blanks_Before(length, width, s, p);
+    image[0] = negative ? '-' : image[0];
+    return p + width;
+  }
   char* image = Blanks_Before(length, width, s, p);
   // Without a sign, the first digit then takes the place of the "-".
   *image = '-';

@@ -52,6 +52,16 @@ template <class I>
 void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
   Check_Width(width);
   Check_Base(base);
+  // Without a line length the image never moves to a new line, and is built in place when the
+  // stream's buffer has room for any image.
+  Check_Write_Status(file);
+  if (file->line_length == 0) {
+    if (char* room = Output_Room(file, Field_Last)) {
+      const int32_t last = Set_Image(item, base, width, {room, 1, Field_Last}, 0);
+      Commit_Output(file, static_cast<std::size_t>(last));
+      return;
+    }
+  }
   std::array<char, Field_Last> buffer;
   const int32_t last = Set_Image(item, base, width, {buffer.data(), 1, Field_Last}, 0);
   Put_Item(file, {buffer.data(), 1, last});

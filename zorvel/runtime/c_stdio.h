@@ -63,6 +63,10 @@ inline bool Buffer_Holds(Stream* s, std::size_t size);
 // Copies size bytes into the stream's buffer when it holds them (Buffer_Holds), as a run of
 // putc would; false, with nothing written, when it does not.
 inline bool Write_Held(const void* data, std::size_t size, Stream* s);
+// Where Size bytes can be written straight into the stream's buffer (Buffer_Holds), null when
+// they cannot; Wrote then takes the first Count of them, Count at most Size, as a run of putc.
+inline char* Write_Room(Stream* s, std::size_t size);
+inline void Wrote(Stream* s, std::size_t count);
 // The number of bytes read.
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s);
 inline int Flush(Stream* s);
@@ -110,6 +114,12 @@ inline bool Write_Held(const void* data, std::size_t size, Stream* s) {
   s->_IO_write_ptr += size;
   return true;
 }
+inline char* Write_Room(Stream* s, std::size_t size) {
+  return Buffer_Holds(s, size) ? s->_IO_write_ptr : nullptr;
+}
+inline void Wrote(Stream* s, std::size_t count) {
+  s->_IO_write_ptr += count;
+}
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
   return fread_unlocked(data, 1, size, s);
 }
@@ -152,6 +162,10 @@ inline bool Buffer_Holds(Stream* /*s*/, std::size_t /*size*/) {
 inline bool Write_Held(const void* /*data*/, std::size_t /*size*/, Stream* /*s*/) {
   return false;
 }
+inline char* Write_Room(Stream* /*s*/, std::size_t /*size*/) {
+  return nullptr;
+}
+inline void Wrote(Stream* /*s*/, std::size_t /*count*/) {}
 inline std::size_t Read_Block(void* data, std::size_t size, Stream* s) {
   return std::fread(data, 1, size, s);
 }
