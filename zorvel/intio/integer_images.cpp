@@ -66,7 +66,7 @@ void Write_Decimal(U v, char* end) {
 }
 
 // Writes all the decimal digits that U can have, leading zeros included, so that the last one
-// ends just before End: a fixed number of steps, with no branch on the value's length.
+// ends just before end: a fixed number of steps, with no branch on the value's length.
 template <class U>
 void Write_All_Decimal(U v, char* end) {
   constexpr int Pairs = (std::numeric_limits<U>::digits10 + 2) / 2;

@@ -135,23 +135,23 @@ constexpr bool Is_Decimal_Digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Where a based part ends and its value; Next is null when it is not a common one.
+// Where a based part ends and its value; next is null when it is not a common one.
 template <class U>
 struct Based_Part_End {
   const char* next;
   U value;
 };
 
-// The based part whose delimiter stands at Delimiter, after the numeral Base: extended digits
-// with single underscores, each below the base, that U holds, and the same delimiter; Next is
-// after it. Null for any other based part, a base outside 2 .. 16 or a limit (End) before the
+// The based part whose delimiter stands at delimiter, after the numeral base: extended digits
+// with single underscores, each below the base, that U holds, and the same delimiter; next is
+// after it. Null for any other based part, a base outside 2 .. 16 or a limit (end) before the
 // part is closed. By value, so that the caller's state stays in registers.
 template <class U>
 Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base);
 
 // The common literal: no blank before it, a sign ("-" only for a signed type), a numeral with
 // single underscores, maybe a based part (Common_Based_Part), no exponent, and a value that T
-// holds. Sets Value and Cursor after the literal; false, with both unchanged, for any other
+// holds. Sets value, and cursor after the literal; false, with both unchanged, for any other
 // literal, which the full scan reads. Each digit is taken in U while U holds any digit after it,
 // so that no wider type is needed.
 template <class T>

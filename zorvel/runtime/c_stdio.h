@@ -63,8 +63,8 @@ inline bool Buffer_Holds(Stream* s, std::size_t size);
 // Copies size bytes into the stream's buffer when it holds them (Buffer_Holds), as a run of
 // putc would; false, with nothing written, when it does not.
 inline bool Write_Held(const void* data, std::size_t size, Stream* s);
-// Where Size bytes can be written straight into the stream's buffer (Buffer_Holds), null when
-// they cannot; Wrote then takes the first Count of them, Count at most Size, as a run of putc.
+// Where size bytes can be written straight into the stream's buffer (Buffer_Holds), null when
+// they cannot; Wrote then takes the first count of them, count at most size, as a run of putc.
 inline char* Write_Room(Stream* s, std::size_t size);
 inline void Wrote(Stream* s, std::size_t count);
 // The number of bytes read.

@@ -41,8 +41,8 @@ void Ungetc(int ch, Text_File file);
 // The bytes that the next Getc calls would return without the stream reading more; possibly
 // none. Nothing is taken.
 std::string_view Held_Input(Text_File file);
-// The next character 0 .. 255, or c_stdio::End_Of_File at the end of the file, without taking it; a
-// stream that holds nothing reads more first (also where its buffer is not shown, so that
+// The next character 0 .. 255, or c_stdio::End_Of_File at the end of the file, without taking
+// it; a stream that holds nothing reads more first (also where its buffer is not shown, so that
 // Held_Input is always empty). A read error raises Device_Error with the message read_error.
 int Next_Input(Text_File file, const char* read_error);
 // Takes the first count bytes ahead (those of Held_Input, or the one Next_Input saw) as

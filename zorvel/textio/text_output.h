@@ -78,12 +78,12 @@ int Putc(int ch, Text_File file);
 // into the stream's buffer and then hands over what it wrote, as Put of those characters would
 // on a file without a line length. No check is made.
 
-// Where Size characters can be written straight into the stream's buffer, without reaching the
+// Where size characters can be written straight into the stream's buffer, without reaching the
 // platform; null when they cannot (an unbuffered or full stream, or where the buffer is not
 // shown), and the writer then uses Put.
 char* Output_Room(Text_File file, std::size_t size);
-// The first Count characters of the room (no terminators among them) are written: col
-// advances by Count.
+// The first count characters of the room (no terminators among them) are written: col
+// advances by count.
 void Commit_Output(Text_File file, std::size_t count);
 
 // The stream write behind Text_AFCB::Write: the bytes unchanged, no counter moved.
