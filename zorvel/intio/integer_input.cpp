@@ -1,5 +1,6 @@
 #include "zorvel/intio/integer_input.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "zorvel/exceptions/occurrences.h"
@@ -206,6 +207,19 @@ std::size_t Held_Literal(std::string_view held) {
   return loaded < held.size() && loaded <= Buffer_Last ? loaded : 0;
 }
 
+// The common literal (Common_Literal) at the start of the bytes held, when they hold the
+// character after it too: that character ends what the loaders would load, which is then
+// exactly the literal, and their scan would give the same value. Its length, 0 otherwise.
+template <class Item>
+std::size_t Held_Common_Literal(std::string_view held, Item& item) {
+  // A literal that fits the buffer, and the character after it.
+  const auto limit = static_cast<int32_t>(std::min<std::size_t>(held.size(), Buffer_Last + 1));
+  int64_t cursor = 1;
+  if (!Common_Literal<Item>({held.data(), 1, limit}, cursor, limit, item) || cursor > limit)
+    return 0;
+  return static_cast<std::size_t>(cursor - 1);
+}
+
 template <class Item>
 Item Get_Item(Text_File file, int32_t width) {
   Literal_Buffer buffer;
@@ -214,6 +228,11 @@ Item Get_Item(Text_File file, int32_t width) {
   if (width == 0) {
     Load_Skip(file);
     const std::string_view held = Held_Input(file);
+    Item item;
+    if (const std::size_t length = Held_Common_Literal(held, item)) {
+      Take_Input(file, length);
+      return item;
+    }
     if (const std::size_t loaded = Held_Literal(held)) {
       Take_Input(file, loaded);  // the bytes stay in the stream's buffer until it reads again
       return Value_Of_Field<Item>({held.data(), 1, static_cast<int32_t>(loaded)}, 1, 0);

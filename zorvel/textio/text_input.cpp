@@ -183,10 +183,6 @@ void Ungetc(int ch, Text_File file) {
     Raise_Exception_Always(Device_Error, "a-textio:1792");
 }
 
-std::string_view Held_Input(Text_File file) {
-  return c_stdio::Buffered(file->stream);
-}
-
 // The byte read to look at is pushed back at once, which is never refused: the stream has
 // just given it.
 int Next_Input(Text_File file, const char* read_error) {
@@ -199,11 +195,6 @@ int Next_Input(Text_File file, const char* read_error) {
   }
   c_stdio::Ungetc(c, file->stream);
   return c;
-}
-
-void Take_Input(Text_File file, std::size_t count) {
-  c_stdio::Take(file->stream, count);
-  Advance(file->col, static_cast<int64_t>(count));
 }
 
 void Unget_Character(Text_File file, char item, const char* refused) {

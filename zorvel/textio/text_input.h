@@ -40,14 +40,19 @@ void Ungetc(int ch, Text_File file);
 
 // The bytes that the next Getc calls would return without the stream reading more; possibly
 // none. Nothing is taken.
-std::string_view Held_Input(Text_File file);
+inline std::string_view Held_Input(Text_File file) {
+  return c_stdio::Buffered(file->stream);
+}
 // The next character 0 .. 255, or c_stdio::End_Of_File at the end of the file, without taking
 // it; a stream that holds nothing reads more first (also where its buffer is not shown, so that
 // Held_Input is always empty). A read error raises Device_Error with the message read_error.
 int Next_Input(Text_File file, const char* read_error);
 // Takes the first count bytes ahead (those of Held_Input, or the one Next_Input saw) as
 // characters of the current line: col advances by count.
-void Take_Input(Text_File file, std::size_t count);
+inline void Take_Input(Text_File file, std::size_t count) {
+  c_stdio::Take(file->stream, count);
+  Advance(file->col, static_cast<int64_t>(count));
+}
 // Puts back item, the character that Get has just returned: the stream steps back over it and
 // col with it. Device_Error with the message refused when the stream refuses it.
 void Unget_Character(Text_File file, char item, const char* refused);
