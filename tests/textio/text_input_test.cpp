@@ -290,12 +290,12 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
   }
 }
 
-// The function reads 500 characters, then as many as it holds, so that a line of 500, 1000,
-// 2000, ... characters fills each read exactly: a last line of such a length, with or without
+// The function reads 500 characters, then blocks of 65536, so that a line of 500, 66036,
+// 131572, ... characters fills each read exactly: a last line of such a length, with or without
 // a line terminator, comes back whole, and only then does the end of the file raise.
 TEST_F(Text_Input, Get_Line_Function_Returns_A_Last_Line_Of_Any_Length) {
   std::vector<std::size_t> lengths = {1};
-  for (std::size_t boundary = 500; boundary <= 8000; boundary *= 2)
+  for (const std::size_t boundary : {500, 500 + 65536, 500 + 2 * 65536})
     lengths.insert(lengths.end(), {boundary - 1, boundary, boundary + 1});
   for (const std::size_t length : lengths) {
     std::string line(length, ' ');
@@ -304,6 +304,7 @@ TEST_F(Text_Input, Get_Line_Function_Returns_A_Last_Line_Of_Any_Length) {
       const std::string contents = line + (terminated ? "\n" : "");
       Temp_File disk(contents);
       for (const bool from_disk : {true, false}) {
+        if (!from_disk && contents.size() >= 65536) continue;  // more than a pipe holds
         const std::string what = std::to_string(length) +
                                  (terminated ? " with LF" : " without LF") +
                                  (from_disk ? " on disk" : " from a pipe");

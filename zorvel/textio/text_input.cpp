@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace zorvel {
 
@@ -136,18 +138,22 @@ std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_be
   return stored;
 }
 
-// The rest of a line longer than 500 characters: each read takes as many characters as were
-// gathered so far, until one comes back short. The end of the file right after a full read
-// ends the line as a line terminator would.
+// The rest of a line longer than 500 characters, read a block at a time until a read comes
+// back short; then the string grows once, to the line's length, and takes the blocks. Each
+// character is copied twice whatever the length, and no memory past the line is filled, so the
+// cost per character stays flat. The end of the file right after a full read ends the line as
+// a line terminator would.
 void Get_Rest(Text_File file, std::string& line) {
-  for (;;) {
-    const std::size_t gathered = line.size();
-    const std::size_t chunk = std::min<std::size_t>(gathered, Count_Last);
-    line.resize(gathered + chunk);
-    const std::size_t read = Take_Line(file, line.data() + gathered, chunk, true);
-    line.resize(gathered + read);
-    if (read < chunk) return;
-  }
+  constexpr std::size_t Block = 65536;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t read;
+  do {
+    blocks.push_back(std::make_unique_for_overwrite<char[]>(Block));
+    read = Take_Line(file, blocks.back().get(), Block, true);
+  } while (read == Block);
+  line.reserve(line.size() + (blocks.size() - 1) * Block + read);
+  for (std::size_t k = 0; k + 1 < blocks.size(); ++k) line.append(blocks[k].get(), Block);
+  line.append(blocks.back().get(), read);
 }
 
 // The stream read while a line terminator is read ahead: it comes first.
