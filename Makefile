@@ -3,11 +3,13 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TOOLCHAIN ?= cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize bench fuzz format check-format clean
+.PHONY: all build run test test-sanitize windows test-windows bench fuzz format check-format clean
 
 all: build
 
@@ -29,6 +31,25 @@ test-sanitize:
 	  -DZORVEL_SANITIZE=ON -DZORVEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Windows x86-64 with mingw-w64 (Debian packages g++-mingw-w64-x86-64, and wine64 for the tests):
+# quandrel.exe, libzorvel.a and the examples in $(WINDOWS_BUILD), statically linked. test-windows
+# builds the tests too and runs them under Wine, in a Wine prefix made in $(WINDOWS_BUILD)/wine
+# at the first run (about 20 seconds); the GoogleTest it needs is built from the sources that
+# Debian's libgtest-dev installs. WINDOWS_TOOLCHAIN=cmake/mingw-w64-i686.cmake compiles for 32-bit
+# Windows instead (nothing runs it here).
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DZORVEL_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 # A Release build with the benchmarks in $(BENCH_BUILD): every benchmark five times, group by
 # group with a progress line each (Google Benchmark's own report goes to $(BENCH_BUILD)/bench.txt
@@ -69,4 +90,4 @@ check-format:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)

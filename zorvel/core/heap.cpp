@@ -1,11 +1,10 @@
 #include "zorvel/core/heap.h"
 
-#include <malloc.h>
-
 #include <cstdlib>
 
 #include "zorvel/core/hooks.h"
 #include "zorvel/exceptions/occurrences.h"
+#include "zorvel/runtime/c_stdio.h"
 
 namespace zorvel {
 
@@ -38,7 +37,7 @@ inline bool Seam_Refuses() {
 
 // The platform's usable size of a block, which can exceed the size requested.
 uint32_t Block_Size(void* block) {
-  return static_cast<uint32_t>(malloc_usable_size(block));
+  return static_cast<uint32_t>(c_stdio::Usable_Size(block));
 }
 
 // The limit's text as the C library's atoi reads it (leading blanks, an optional sign, decimal

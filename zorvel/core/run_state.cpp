@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "zorvel/core/hooks.h"
-
-extern char** environ;
+#include "zorvel/runtime/c_stdio.h"
 
 namespace zorvel {
 
@@ -37,14 +36,14 @@ void Fill_Arg(char* destination, int32_t index) {
 
 int32_t Env_Count() {
   int32_t count = 0;
-  while (environ[count] != nullptr) ++count;
+  while (c_stdio::Environment()[count] != nullptr) ++count;
   return count;
 }
 int32_t Len_Env(int32_t index) {
-  return static_cast<int32_t>(std::strlen(environ[index]));
+  return static_cast<int32_t>(std::strlen(c_stdio::Environment()[index]));
 }
 void Fill_Env(char* destination, int32_t index) {
-  std::memcpy(destination, environ[index], static_cast<std::size_t>(Len_Env(index)));
+  std::memcpy(destination, c_stdio::Environment()[index], static_cast<std::size_t>(Len_Env(index)));
 }
 
 namespace detail {

@@ -1,5 +1,20 @@
 #include "zorvel/exceptions/fault_mapping.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "zorvel/exceptions/identities.h"
+#include "zorvel/exceptions/occurrences.h"
+
+#if defined(_WIN32)
+
+#include <malloc.h>
+#include <windows.h>
+
+#else
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/auxv.h>
@@ -9,20 +24,15 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <ctime>
-#include <string_view>
-
-#include "zorvel/exceptions/identities.h"
-#include "zorvel/exceptions/occurrences.h"
 
 #if !defined(__x86_64__)
 #error "The fault mapping reads x86-64 registers; port it to this processor first."
 #endif
 #if !defined(__GLIBC__)
 #error "The fault mapping reads signal contexts by glibc's names; port it to this C library first."
+#endif
+
 #endif
 
 namespace zorvel {
@@ -51,6 +61,219 @@ constexpr Mapping Int_Overflow{Constraint_Error, "EXCEPTION_INT_OVERFLOW"};
 constexpr Mapping Priv_Instruction{Program_Error, "EXCEPTION_PRIV_INSTRUCTION"};
 constexpr Mapping Unhandled_Signal{Program_Error, "unhandled signal"};
 
+// The last-chance report of a fault ("raised NAME : MESSAGE" between line feeds) for a run that
+// must end without the heap or the C library's streams; its length.
+constexpr std::size_t Fault_Report_Size = 256;
+__attribute__((no_sanitize("address"))) std::size_t Fault_Report(
+    const Mapping& fault, char (&report)[Fault_Report_Size]) {
+  std::size_t length = 0;
+  for (std::string_view part :
+       {std::string_view("\nraised "), Full_Name_Of(fault.exception), std::string_view(" : "),
+        std::string_view(fault.message), std::string_view("\n")}) {
+    part = part.substr(0, Fault_Report_Size - length);
+    std::memcpy(report + length, part.data(), part.size());
+    length += part.size();
+  }
+  return length;
+}
+
+// The fault being raised, from its mapping until its exception is handled.
+const Mapping* volatile Raising = nullptr;
+
+constexpr std::uintptr_t Page_Size = 4096;
+
+#if defined(_WIN32)
+
+constexpr Mapping Noncontinuable_Exception{Program_Error, "EXCEPTION_NONCONTINUABLE_EXCEPTION"};
+constexpr Mapping Invalid_Disposition{Program_Error, "EXCEPTION_INVALID_DISPOSITION"};
+constexpr Mapping Stack_Overflow{Storage_Error, "EXCEPTION_STACK_OVERFLOW"};
+
+struct Code_Mapping {
+  DWORD code;
+  Mapping mapping;
+};
+
+constexpr Code_Mapping Code_Mappings[] = {
+    {EXCEPTION_DATATYPE_MISALIGNMENT, Datatype_Misalignment},
+    {EXCEPTION_SINGLE_STEP, Single_Step},
+    {EXCEPTION_NONCONTINUABLE_EXCEPTION, Noncontinuable_Exception},
+    {EXCEPTION_INVALID_DISPOSITION, Invalid_Disposition},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, Array_Bounds_Exceeded},
+    {EXCEPTION_FLT_DENORMAL_OPERAND, Flt_Denormal_Operand},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO, Flt_Divide_By_Zero},
+    {EXCEPTION_FLT_INVALID_OPERATION, Flt_Invalid_Operation},
+    {EXCEPTION_FLT_OVERFLOW, Flt_Overflow},
+    {EXCEPTION_FLT_STACK_CHECK, Flt_Stack_Check},
+    {EXCEPTION_FLT_UNDERFLOW, Flt_Underflow},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, Int_Divide_By_Zero},
+    {EXCEPTION_INT_OVERFLOW, Int_Overflow},
+    {EXCEPTION_PRIV_INSTRUCTION, Priv_Instruction},
+    {EXCEPTION_STACK_OVERFLOW, Stack_Overflow},
+};
+
+// The C++ run-time of Microsoft's compiler throws with this code (GCC's own throws carry codes
+// whose top bit is clear).
+constexpr DWORD Microsoft_Cpp_Exception = 0xE06D7363;
+
+// Codes whose top bit is clear (success and information: GCC's C++ throws and unwinds, the
+// debugger notifications of OutputDebugString and thread names) are the platform's traffic, not
+// failures: they go on to the handlers that expect them, as do the throws of Microsoft's C++.
+bool Passes_Through(DWORD code) {
+  return (code & 0x80000000U) == 0 || code == Microsoft_Cpp_Exception;
+}
+
+// Whether the page that holds address can be read: committed, neither inaccessible nor a guard
+// page. A query of the address space: nothing is touched.
+bool Is_Readable(std::uintptr_t address) {
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0)
+    return false;
+  constexpr DWORD Readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                             PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  return region.State == MEM_COMMIT && (region.Protect & Readable) != 0 &&
+         (region.Protect & PAGE_GUARD) == 0;
+}
+
+// A fault just below accessible memory is taken for a stack overflow. The sum wraps for the top
+// page, whose next page up is address 0 and so never readable.
+Mapping Access_Violation_Rule(std::uintptr_t address) {
+  if (address % 4 == 0 && Is_Readable(address + Page_Size))
+    return Stack_Overflow_Or_Erroneous_Access;
+  return Access_Violation;
+}
+
+Mapping Map_Code(const EXCEPTION_RECORD& record) {
+  if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
+    return Access_Violation_Rule(static_cast<std::uintptr_t>(record.ExceptionInformation[1]));
+  for (const Code_Mapping& entry : Code_Mappings)
+    if (entry.code == record.ExceptionCode) return entry.mapping;
+  return Unhandled_Signal;
+}
+
+// A fault inside the raise of an earlier one (in the frames below the place that the raise was
+// redirected to, while its exception has found no handler) would be redirected again for ever:
+// the run ends with the report of the fault being raised.
+std::uintptr_t Raise_Stack_Top = 0;
+bool Overflowed = false;  // the stack's guard page is spent until the fault is handled
+
+[[noreturn]] void End_Run_With_Fault_Report(const Mapping& fault) {
+  char report[Fault_Report_Size];
+  const std::size_t length = Fault_Report(fault, report);
+  DWORD written;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), report, static_cast<DWORD>(length), &written, nullptr);
+  TerminateProcess(GetCurrentProcess(), 1);
+  __builtin_unreachable();
+}
+
+}  // namespace
+
+// Entered as if the faulting instruction had called it: the stack holds the faulting address as
+// a return address above it. It raises the fault's exception from there, so the unwinder sees the
+// faulting function as its caller and propagation leaves the exception dispatch behind.
+extern "C" [[noreturn]] void zorvel_raise_fault() {
+  const Mapping* fault = Raising;
+  Raise_From_Signal_Handler(fault->exception, fault->message);
+}
+
+#if defined(_WIN64)
+// Keeps the stack aligned for the call whatever the faulting instruction left, with a frame
+// register from which the unwinder finds the return address again.
+extern "C" void zorvel_fault_trampoline();
+asm(R"(
+        .text
+        .globl  zorvel_fault_trampoline
+        .def    zorvel_fault_trampoline; .scl 2; .type 32; .endef
+        .seh_proc zorvel_fault_trampoline
+zorvel_fault_trampoline:
+        pushq   %rbp
+        .seh_pushreg %rbp
+        movq    %rsp, %rbp
+        .seh_setframe %rbp, 0
+        .seh_endprologue
+        andq    $-16, %rsp
+        subq    $32, %rsp
+        call    zorvel_raise_fault
+        int3
+        .seh_endproc
+)");
+#endif
+
+namespace {
+
+// Makes the context call the raise at the faulting instruction: it returns there, in the
+// unwinder's eyes.
+void Redirect_To_Raise(CONTEXT& context) {
+#if defined(_WIN64)
+  context.Rsp -= sizeof(DWORD64);
+  *reinterpret_cast<DWORD64*>(context.Rsp) = context.Rip;
+  context.Rip = reinterpret_cast<DWORD64>(&zorvel_fault_trampoline);
+  Raise_Stack_Top = context.Rsp;
+#else
+  context.Esp -= sizeof(DWORD);
+  *reinterpret_cast<DWORD*>(context.Esp) = context.Eip;
+  context.Eip = reinterpret_cast<DWORD>(&zorvel_raise_fault);
+  Raise_Stack_Top = context.Esp;
+#endif
+}
+
+// The code goes on with the floating-point exception flags clear: a pending x87 flag would trap
+// again at the next floating-point instruction. The control words stay as the code set them.
+constexpr unsigned Float_Flags = 0x3f;  // the same six in the x87 status word and in MXCSR
+constexpr unsigned X87_Summary = 0x80;  // the x87 status word's summary of them
+void Clear_Float_Flags(CONTEXT& context) {
+#if defined(_WIN64)
+  context.MxCsr &= ~Float_Flags;
+  context.FltSave.MxCsr &= ~Float_Flags;
+  context.FltSave.StatusWord &= ~(Float_Flags | X87_Summary);
+#else
+  context.FloatSave.StatusWord &= ~(Float_Flags | X87_Summary);
+#endif
+}
+
+std::uintptr_t Stack_Pointer(const CONTEXT& context) {
+#if defined(_WIN64)
+  return context.Rsp;
+#else
+  return context.Esp;
+#endif
+}
+
+// Called first for every exception of the thread, before any frame's handler: GCC's C++ handlers
+// would otherwise take a fault for a foreign exception.
+LONG CALLBACK Fault_Handler(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  if (Passes_Through(record.ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+  const Mapping* raising = Raising;
+  if (raising != nullptr && Stack_Pointer(*pointers->ContextRecord) < Raise_Stack_Top)
+    End_Run_With_Fault_Report(*raising);
+  static Mapping mapping;
+  mapping = Map_Code(record);
+  if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) Overflowed = true;
+  Raising = &mapping;
+  Clear_Float_Flags(*pointers->ContextRecord);
+  Redirect_To_Raise(*pointers->ContextRecord);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void Fault_Handled() {
+  if (Raising == nullptr) return;
+  Raising = nullptr;
+  // The stack is unwound above the overflow: its guard page comes back, so that the next
+  // overflow is caught too.
+  if (Overflowed) Overflowed = _resetstkoflw() == 0;
+}
+
+void Install_Fault_Handler() {
+  // Room on the stack for the raise of an overflow, beyond what the platform leaves.
+  ULONG guarantee = 64 * 1024;
+  SetThreadStackGuarantee(&guarantee);
+  AddVectoredExceptionHandler(1, Fault_Handler);
+}
+
+#else
+
 // One kind of fault as the kernel reports it. Access errors and two floating-point kinds need
 // more than the signal and code: see Map_Fault.
 struct Fault_Kind {
@@ -77,8 +300,6 @@ constexpr Fault_Kind Fault_Kinds[] = {
 };
 
 constexpr int Fault_Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
-
-constexpr std::uintptr_t Page_Size = 4096;
 
 // ---------------------------------------------------------------------------------------------
 // The access-violation rule: a fault just below accessible memory is taken for a stack overflow.
@@ -225,22 +446,12 @@ bool On_Alternate_Stack(std::uintptr_t stack_pointer) {
   return stack_pointer - Alternate_Stack_Base < Alternate_Stack_Size;
 }
 
-// The fault being raised, from its mapping until its exception is handled.
-const Mapping* volatile Raising = nullptr;
-
 // The last-chance report's usual form, built on the stack and written in one piece. Without the
 // address sanitizer, whose bookkeeping around calls that never return takes locks of its own.
 [[noreturn]] __attribute__((no_sanitize("address"))) void End_Run_With_Fault_Report(
     const Mapping& fault) {
-  char report[256];
-  std::size_t length = 0;
-  for (std::string_view part :
-       {std::string_view("\nraised "), Full_Name_Of(fault.exception), std::string_view(" : "),
-        std::string_view(fault.message), std::string_view("\n")}) {
-    part = part.substr(0, sizeof report - length);
-    std::memcpy(report + length, part.data(), part.size());
-    length += part.size();
-  }
+  char report[Fault_Report_Size];
+  const std::size_t length = Fault_Report(fault, report);
   for (std::size_t done = 0; done < length;) {
     const long written = syscall(SYS_write, long{STDERR_FILENO}, report + done, length - done);
     if (written <= 0) break;
@@ -361,5 +572,7 @@ void Install_Fault_Handler() {
   for (int signal : Fault_Signals) sigaddset(&action.sa_mask, signal);
   for (int signal : Fault_Signals) sigaction(signal, &action, nullptr);
 }
+
+#endif
 
 }  // namespace zorvel

@@ -1,7 +1,14 @@
 #include "zorvel/runtime/c_stdio.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,19 +33,86 @@ void Make_Buffered(Stream* s, Buffering mode, std::size_t size) {
   std::setvbuf(s, nullptr, mode == Buffering::Line ? _IOLBF : _IOFBF, size);
 }
 
-bool Is_Regular_File(int descriptor) {
-  struct stat status;
-  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+#if defined(_WIN32)
+
+// The C library's own names: its stat structure, its status call and its translation modes.
+using Status = struct _stat64;
+int Status_Of(int descriptor, Status& status) {
+  return _fstat64(descriptor, &status);
+}
+
+bool Is_Console(int descriptor) {
+  return _isatty(descriptor) != 0;
+}
+
+void Set_Mode(int descriptor, Translation mode) {
+  _setmode(descriptor, mode == Translation::Binary ? _O_BINARY : _O_TEXT);
+}
+
+int Unlink(const char* name) {
+  return _unlink(name);
+}
+
+std::size_t Usable_Size(void* block) {
+  return _msize(block);
+}
+
+char** Environment() {
+  return _environ;
+}
+
+#else
+
+using Status = struct stat;
+int Status_Of(int descriptor, Status& status) {
+  return fstat(descriptor, &status);
 }
 
 bool Is_Console(int descriptor) {
   return isatty(descriptor) != 0;
 }
 
-Stream* Open(const char* name, const char* mode) {
-  Stream* s = std::fopen(name, mode);
-  struct stat status;
-  if (s != nullptr && fstat(fileno(s), &status) == 0 && S_ISDIR(status.st_mode)) {
+void Set_Mode(int /*descriptor*/, Translation /*mode*/) {}
+
+int Unlink(const char* name) {
+  return unlink(name);
+}
+
+std::size_t Usable_Size(void* block) {
+  return malloc_usable_size(block);
+}
+
+char** Environment() {
+  return environ;
+}
+
+#endif
+
+bool Is_Regular_File(int descriptor) {
+  Status status;
+  return Status_Of(descriptor, status) == 0 && S_ISREG(status.st_mode);
+}
+
+namespace {
+
+// The C library's mode with the translation asked for: "t" or "b" where line ends are
+// translated, nothing where they are not.
+struct Open_Mode {
+  char text[8];
+  Open_Mode(const char* mode, Translation translation) {
+    const std::size_t length = std::strlen(mode);
+    std::memcpy(text, mode, length);
+    text[length] = translation == Translation::Text ? 't' : 'b';
+    text[Text_Translation_Required ? length + 1 : length] = '\0';
+  }
+};
+
+}  // namespace
+
+Stream* Open(const char* name, const char* mode, Translation translation) {
+  Stream* s = std::fopen(name, Open_Mode(mode, translation).text);
+  Status status;
+  if (s != nullptr && Status_Of(fileno(s), status) == 0 && S_ISDIR(status.st_mode)) {
     std::fclose(s);
     errno = EISDIR;
     return nullptr;
@@ -46,8 +120,8 @@ Stream* Open(const char* name, const char* mode) {
   return s;
 }
 // Not freopen: when its open fails, the old stream is gone already, with whatever it held.
-Stream* Reopen(const char* name, const char* mode, Stream* s) {
-  Stream* reopened = Open(name, mode);
+Stream* Reopen(const char* name, const char* mode, Translation translation, Stream* s) {
+  Stream* reopened = Open(name, mode, translation);
   if (reopened != nullptr) std::fclose(s);
   return reopened;
 }
@@ -59,9 +133,6 @@ int Seek(Stream* s, long offset, int origin) {
 }
 void Rewind(Stream* s) {
   std::rewind(s);
-}
-int Unlink(const char* name) {
-  return unlink(name);
 }
 
 void Exit(int status) {

@@ -1,5 +1,5 @@
-// The one place where the run-time meets the C library's streams, descriptors and process
-// exit. Everything is single-threaded.
+// The one place where the run-time meets the C library's streams, descriptors, heap blocks and
+// process exit. Everything is single-threaded.
 //
 // With glibc, the character calls take the unlocked forms, and the hot paths of reading and
 // writing work on the stream's buffer as glibc's own inline getc and putc do, through the fields
@@ -188,22 +188,35 @@ bool Is_Regular_File(int descriptor);
 // True for a terminal.
 bool Is_Console(int descriptor);
 
-// Line ends are not translated on this platform: text and binary mode are one, and the mode
-// switch does nothing.
+// Whether the C library translates line ends on text streams: on Windows an LF is written as
+// CR LF and a CR LF is read as LF in text mode, and binary mode passes bytes unchanged. Elsewhere
+// text and binary mode are one, and the mode switch does nothing.
+#if defined(_WIN32)
+inline constexpr bool Text_Translation_Required = true;
+#else
+inline constexpr bool Text_Translation_Required = false;
+#endif
 enum class Translation { Text, Binary };
-inline void Set_Mode(int /*descriptor*/, Translation /*mode*/) {}
+void Set_Mode(int descriptor, Translation mode);
 
-// Opens the file named name in the C library's mode ("r", "w", "r+", "w+"); null when it cannot be
-// opened. A folder is refused for reading as it is for writing.
-Stream* Open(const char* name, const char* mode);
+// Opens the file named name in the C library's mode ("r", "w", "r+", "w+"), with line ends
+// translated or not; null when it cannot be opened. A folder is refused for reading as it is for
+// writing.
+Stream* Open(const char* name, const char* mode, Translation translation);
 // Opens name with mode in place of s and closes s once the new stream is open; on failure null,
 // and s stays open as it was. The stream s must hold nothing left to write: a mode that empties the
 // file would otherwise see it land afterwards.
-Stream* Reopen(const char* name, const char* mode, Stream* s);
+Stream* Reopen(const char* name, const char* mode, Translation translation, Stream* s);
 int Close(Stream* s);
 int Seek(Stream* s, long offset, int origin);
 void Rewind(Stream* s);
 int Unlink(const char* name);
+
+// The usable size of a block from the C library's malloc, which can exceed the size requested.
+std::size_t Usable_Size(void* block);
+
+// The process's live environment vector, ended by a null entry.
+char** Environment();
 
 // Runs the exit-time handlers, flushes and closes the streams, ends the process.
 [[noreturn]] void Exit(int status);

@@ -1,8 +1,13 @@
 #include "zorvel/runtime/console_input.h"
 
+#if defined(_WIN32)
+#include <conio.h>
+#include <windows.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -12,17 +17,61 @@ namespace zorvel {
 
 void (*Input_Flush_Hook)() = winflush_init;
 
+void winflush_nt() {}
+
+namespace {
+
+constexpr int EOT = 4;  // Ctrl-D: the end of the file when typed on a terminal
+
+// What a read of stream that gave c means: the end of the stream, or a character (EOF itself
+// after a read error, which the caller finds through ferror).
+Immediate_Char Stream_Outcome(c_stdio::Stream* stream, int c) {
+  const bool ended = c_stdio::At_End(stream);
+  return {c, ended, !ended};
+}
+
+// A key taken from the terminal; Ctrl-D is the end of the file.
+Immediate_Char Key(int c) {
+  Input_Flush_Hook();
+  return {c, c == EOT, true};
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// The older Windows family (the high bit of the version set) kept keys behind the one taken in
+// the console's input buffer; the newer one keeps nothing there.
+void winflush_init() {
+  Input_Flush_Hook = (GetVersion() & 0x80000000U) != 0 ? winflush_95 : winflush_nt;
+  Input_Flush_Hook();
+}
+
+void winflush_95() {
+  FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+namespace {
+
+// One key from the console, unechoed, through the C library's console calls; not waiting, none
+// when no key is there.
+Immediate_Char Console_Key(c_stdio::Stream* /*stream*/, bool waiting) {
+  if (!waiting && _kbhit() == 0) return {};
+  return Key(_getch());
+}
+
+}  // namespace
+
+#else
+
 void winflush_init() {
   Input_Flush_Hook = winflush_nt;
   Input_Flush_Hook();
 }
 
-void winflush_nt() {}
-
 namespace {
 
 constexpr int End = c_stdio::End_Of_File;
-constexpr int EOT = 4;  // Ctrl-D: the end of the file when typed on a terminal
 
 // The signals that end or stop the process from its terminal or from outside while it waits.
 constexpr int Guarded_Signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
@@ -114,19 +163,6 @@ class Raw_Terminal {
   bool active_ = false;
 };
 
-// What a read of stream that gave c means: the end of the stream, or a character (EOF itself
-// after a read error, which the caller finds through ferror).
-Immediate_Char Stream_Outcome(c_stdio::Stream* stream, int c) {
-  const bool ended = c_stdio::At_End(stream);
-  return {c, ended, !ended};
-}
-
-// A key taken from the terminal; Ctrl-D is the end of the file.
-Immediate_Char Key(int c) {
-  Input_Flush_Hook();
-  return {c, c == EOT, true};
-}
-
 // Whether the terminal, in line mode as between reads, holds a whole line or an end-of-file
 // mark that Ctrl-D made there.
 bool Line_Completed(int descriptor) {
@@ -168,6 +204,8 @@ Immediate_Char Console_Key(c_stdio::Stream* stream, bool waiting) {
 }
 
 }  // namespace
+
+#endif
 
 Immediate_Char getc_immediate_common(c_stdio::Stream* stream, bool waiting) {
   if (c_stdio::Is_Console(c_stdio::Descriptor(stream))) return Console_Key(stream, waiting);

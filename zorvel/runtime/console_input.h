@@ -1,5 +1,7 @@
 // Single characters without waiting for a whole line: the helpers behind Get_Immediate. From a
 // terminal they take one key, unechoed and without Enter; from any other stream, the next byte.
+// On Windows a console's keys come through the C library's _kbhit and _getch, and what follows
+// here about line mode and signals is Linux's.
 //
 // Keys typed between reads went in in the terminal's line mode: a line or an end-of-file mark
 // (Ctrl-D at the start of a line) that they completed is taken in line mode, the mark as the key
@@ -30,10 +32,15 @@ Immediate_Char getc_immediate_common(c_stdio::Stream* stream, bool waiting);
 
 // The input-flush hook, called after each key taken from a terminal. It starts as
 // winflush_init, which installs the variant for this platform at its first call and then calls
-// it; later calls go straight to that variant. Here it is winflush_nt, which does nothing: a
-// terminal keeps nothing behind a key that would need flushing.
+// it; later calls go straight to that variant. On Linux it is winflush_nt, which does nothing: a
+// terminal keeps nothing behind a key that would need flushing. On Windows the version chooses:
+// winflush_nt on the current family, winflush_95, which empties the console's input buffer, on
+// the older one.
 extern void (*Input_Flush_Hook)();
 void winflush_init();
 void winflush_nt();
+#if defined(_WIN32)
+void winflush_95();
+#endif
 
 }  // namespace zorvel

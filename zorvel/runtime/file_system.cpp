@@ -1,7 +1,13 @@
 #include "zorvel/runtime/file_system.h"
 
 #include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -10,6 +16,65 @@
 #include <string_view>
 
 namespace zorvel::file_system {
+
+#if defined(_WIN32)
+
+// Names here are the C library's: '/' and '\\' both separate folders, and a name may start with
+// a drive. A full name resolves "." and "..", and no links.
+
+bool Full_Path(const char* name, char* buffer, std::size_t size) {
+  return _fullpath(buffer, name, size) != nullptr;
+}
+
+bool File_Exists(const char* name) {
+  struct _stat64 status;
+  return _stat64(name, &status) == 0;
+}
+
+namespace {
+
+bool Identity_Of_Handle(HANDLE handle, File_Identity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(handle, &information) == 0) return false;
+  identity = {information.dwVolumeSerialNumber,
+              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+bool Identity_Of(const char* name, File_Identity& identity) {
+  // Attributes only, sharing everything: an open file keeps its identity, and a link is not
+  // followed.
+  const HANDLE handle = CreateFileA(
+      name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = Identity_Of_Handle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+bool Identity_Of(int descriptor, File_Identity& identity) {
+  const intptr_t handle = _get_osfhandle(descriptor);
+  return handle != -1 && Identity_Of_Handle(reinterpret_cast<HANDLE>(handle), identity);
+}
+
+bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity) {
+  char folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return false;
+  // A unique number 0 asks for a new name and creates its file, so that no one else takes it.
+  char name[MAX_PATH];
+  if (GetTempFileNameA(folder, "zrv", 0, name) == 0) return false;
+  if (!Full_Path(name, buffer, size) || !Identity_Of(buffer, identity)) {
+    DeleteFileA(name);  // a file that cannot be told from another is not kept
+    return false;
+  }
+  return true;
+}
+
+#else
 
 namespace {
 
@@ -91,5 +156,7 @@ bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identi
   if (!known) unlink(buffer);  // a file that cannot be told from another is not kept
   return known;
 }
+
+#endif
 
 }  // namespace zorvel::file_system

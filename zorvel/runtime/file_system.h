@@ -2,16 +2,16 @@
 // path names, the existence test and race-free temporary files.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 
 namespace zorvel::file_system {
 
-// What tells one file from another, whatever name it bears now: its device and inode.
+// What tells one file from another, whatever name it bears now: its device and inode (on
+// Windows, its volume's serial number and its file index).
 struct File_Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   bool operator==(const File_Identity&) const = default;
 };
 
@@ -30,8 +30,9 @@ bool Identity_Of(const char* name, File_Identity& identity);
 bool Identity_Of(int descriptor, File_Identity& identity);
 
 // Creates a new, empty file that no other process can have taken first, in the folder named by
-// TMPDIR or else /tmp, and puts its full name into buffer (size bytes with the NUL) and its
-// identity into identity. False when none could be created.
+// TMPDIR or else /tmp (on Windows, the temporary folder that TMP or TEMP names), and puts its full
+// name into buffer (size bytes with the NUL) and its identity into identity. False when none could
+// be created.
 bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity);
 
 }  // namespace zorvel::file_system

@@ -119,8 +119,7 @@ c_stdio::Stream* Shared_Stream(const char* full_name, Shared_Status shared) {
   return nullptr;
 }
 
-// The C library's mode for opening a file in mode. Streams do not translate line ends here, so
-// text and binary are one and the mode says nothing of them.
+// The C library's mode for opening a file in mode; c_stdio adds the translation of a text file.
 const char* Open_Mode(File_Mode mode, bool creating) {
   switch (mode) {
     case File_Mode::In_File:
@@ -139,7 +138,7 @@ c_stdio::Stream* Open_Stream(const char* full_name, File_Mode mode, bool creatin
   // Opening never creates: a mode that would is kept for files that exist.
   if (!creating && open_mode[0] != 'r' && !file_system::File_Exists(full_name))
     Raise_Exception_Always(Name_Error, "s-fileio:915");
-  c_stdio::Stream* stream = c_stdio::Open(full_name, open_mode);
+  c_stdio::Stream* stream = c_stdio::Open(full_name, open_mode, c_stdio::Translation::Text);
   if (stream != nullptr) return stream;
   if (!file_system::File_Exists(full_name)) Raise_Exception_Always(Name_Error, "s-fileio:935");
   Raise_Exception_Always(Use_Error, "s-fileio:937");
@@ -211,8 +210,8 @@ void Reset_File(AFCB*& file, File_Mode mode) {
     // What was written goes to the file before a reopen can empty it; a failed flush leaves
     // the file as it was.
     if (file->mode != File_Mode::In_File) Flush(file);
-    c_stdio::Stream* stream =
-        c_stdio::Reopen(file->name.Data(), Open_Mode(mode, false), file->stream);
+    c_stdio::Stream* stream = c_stdio::Reopen(file->name.Data(), Open_Mode(mode, false),
+                                              c_stdio::Translation::Text, file->stream);
     if (stream == nullptr) {
       Close(file);
       Raise_Exception_Always(Use_Error, "s-fileio:1058");

@@ -231,12 +231,25 @@ int Putc(int ch, Text_File file) {
   return written;
 }
 
-// Streams do not translate line ends on this platform, so the bytes need no switch to binary
-// mode around the write.
+// Where the C library translates line ends, the bytes go out untranslated: the descriptor is in
+// binary mode around a write that holds an LF, and a failure between the switches leaves it so.
 void Write(Text_File file, Stream_Element_Ref item) {
+  const auto* data = item.Data();
+  const auto size = static_cast<std::size_t>(item.Length());
+  const bool translated =
+      c_stdio::Text_Translation_Required && std::memchr(data, '\n', size) != nullptr;
   if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1835");
-  if (!c_stdio::Write_Block(item.Data(), static_cast<std::size_t>(item.Length()), file->stream))
+  const int descriptor = c_stdio::Descriptor(file->stream);
+  if (translated) {
+    if (c_stdio::Flush(file->stream) != 0) Raise_Exception_Always(Device_Error, "a-textio:1853");
+    c_stdio::Set_Mode(descriptor, c_stdio::Translation::Binary);
+  }
+  if (!c_stdio::Write_Block(data, size, file->stream))
     Raise_Exception_Always(Device_Error, "a-textio:1860");
+  if (translated) {
+    if (c_stdio::Flush(file->stream) != 0) Raise_Exception_Always(Device_Error, "a-textio:1869");
+    c_stdio::Set_Mode(descriptor, c_stdio::Translation::Text);
+  }
 }
 
 }  // namespace zorvel
