@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/posix_calls.h"
 #include "tests/support/temporary_files.h"
 #include "zorvel/driver/startup.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   const zorvel::testing::Temp_Folder temporary;
   chmod(temporary.Path().c_str(), 0711);
   setenv("TMPDIR", temporary.Path().c_str(), 1);
+  setenv("TMP", temporary.Path().c_str(), 1);  // Windows' temporary folder
   zorvel::Initialize_Platform();
   zorvel::Runtime_Init();
   return RUN_ALL_TESTS();

@@ -1,7 +1,7 @@
 #include "zorvel/core/heap.h"
+#include "zorvel/runtime/c_stdio.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -22,12 +22,12 @@ std::string Probe(const char* limit, std::vector<std::string> steps) {
   steps.insert(steps.begin(), testing::Test_Program("heap_probe"));
   const testing::Child_Result result = testing::Run_Program(steps, options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  return result.out;
+  return testing::Lines_Of(result.out);
 }
 
 std::string Budget_After(uint32_t limit_bytes, std::size_t requested) {
   void* block = malloc(requested == 0 ? 1 : requested);
-  const uint32_t usable = static_cast<uint32_t>(malloc_usable_size(block));
+  const uint32_t usable = static_cast<uint32_t>(c_stdio::Usable_Size(block));
   free(block);
   return std::to_string(limit_bytes - usable) + "\n";
 }
@@ -67,12 +67,12 @@ TEST(Heap, In_Process_Accounting) {
   const uint32_t budget = Available_Memory();
   void* block = Alloc(0);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(budget - Available_Memory(), malloc_usable_size(block));
+  EXPECT_EQ(budget - Available_Memory(), c_stdio::Usable_Size(block));
   block = Realloc(block, 5000);
-  EXPECT_EQ(budget - Available_Memory(), malloc_usable_size(block));
+  EXPECT_EQ(budget - Available_Memory(), c_stdio::Usable_Size(block));
   block = Realloc(block, 0);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(budget - Available_Memory(), malloc_usable_size(block));
+  EXPECT_EQ(budget - Available_Memory(), c_stdio::Usable_Size(block));
   Free(block);
   Free(nullptr);
   EXPECT_EQ(Available_Memory(), budget);

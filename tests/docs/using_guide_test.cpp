@@ -109,7 +109,8 @@ TEST(Using_Guide, Every_Output_Block_Is_What_Its_Program_Writes) {
     if (block.kind != "output") continue;
     const std::string program = block.source.substr(std::string("examples").size());
     const Child_Result result = Run_Program({EXAMPLES_DIR + program});
-    EXPECT_EQ(block.text, result.out) << "docs/using.md:" << block.line << " " << block.source;
+    EXPECT_EQ(block.text, testing::Lines_Of(result.out))
+        << "docs/using.md:" << block.line << " " << block.source;
     EXPECT_EQ(result.exit_status, 0) << block.source << ": " << result.err;
     ++checked;
   }

@@ -5,7 +5,6 @@
 // on purpose: new identities and temporary-file entries), the chain of open files, the open
 // descriptors and the propagations in progress as they were. The sanitizer build adds
 // LeakSanitizer.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
+#include "zorvel/runtime/c_stdio.h"
 #include "zorvel/textio/named_files.h"
 #include "zorvel/textio/text_output.h"
 
@@ -46,11 +46,11 @@ class Kept_On_Purpose {
     uint32_t bytes = 0;
     for (Exception_Id id = Get_First(); id != Null_Id; id = Get_Next()) {
       if (identities_.contains(id)) continue;
-      bytes += static_cast<uint32_t>(malloc_usable_size(id) +
-                                     malloc_usable_size(const_cast<char*>(id->Full_Name)));
+      bytes += static_cast<uint32_t>(c_stdio::Usable_Size(id) +
+                                     c_stdio::Usable_Size(const_cast<char*>(id->Full_Name)));
     }
     for (Temp_File_Record* entry = Temp_Files; entry != newest_temporary_; entry = entry->next) {
-      bytes += static_cast<uint32_t>(malloc_usable_size(entry));
+      bytes += static_cast<uint32_t>(c_stdio::Usable_Size(entry));
       unlink(entry->name);
     }
     return bytes;
@@ -221,16 +221,18 @@ TEST_F(Allocation_Walk, End_Of_The_Run) {
                                                  ending.what, std::to_string(successes), mode},
                                                 options);
         EXPECT_EQ(result.exit_status, ending.status) << what << result.err;
-        EXPECT_NE(std::find(ending.reports.begin(), ending.reports.end(), result.err),
-                  ending.reports.end())
+        EXPECT_NE(
+            std::find(ending.reports.begin(), ending.reports.end(), testing::Lines_Of(result.err)),
+            ending.reports.end())
             << what << ": " << result.err;
         std::ifstream in(Path("out.txt"));
         std::stringstream out;
         out << in.rdbuf();
         EXPECT_EQ(out.str(), "tail\n") << what;
         EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << what;
-        refused = result.out == "refused\n";
-        EXPECT_TRUE(refused || result.out == "not refused\n") << what << ": " << result.out;
+        refused = testing::Lines_Of(result.out) == "refused\n";
+        EXPECT_TRUE(refused || testing::Lines_Of(result.out) == "not refused\n")
+            << what << ": " << result.out;
       }
       EXPECT_FALSE(refused) << ending.what;
     }

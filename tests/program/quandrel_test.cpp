@@ -1,11 +1,13 @@
 // The whole program, run as a child process: what it writes on each stream and its exit status
 // for each kind of input, on pipes, regular files, a full device and a terminal.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,11 +29,13 @@ struct Outcome {
   int exit_status;
 };
 
+using testing::Text_Mode;
+
 Outcome Echoed(char digit) {
-  return {Prompt + "\n you entered: " + std::string(10, ' ') + digit + "\n", "", 0};
+  return {Text_Mode(Prompt + "\n you entered: " + std::string(10, ' ') + digit + "\n"), "", 0};
 }
 Outcome Reported(const std::string& name_and_message) {
-  return {Prompt + "\n", "\nraised " + name_and_message + "\n", 1};
+  return {Text_Mode(Prompt + "\n"), Text_Mode("\nraised " + name_and_message + "\n"), 1};
 }
 
 const Outcome Out_Of_Range = Reported("CONSTRAINT_ERROR : quandrel:9 range check failed");
@@ -73,8 +77,8 @@ TEST(Quandrel, The_Four_Outcomes) {
       {" \t\n\n  \n", No_Literal},
   };
   for (const Run_Case& c : cases) Expect_Run(c.input, c.expected);
-  EXPECT_EQ(Echoed('3').out.size(), 72U);
-  EXPECT_EQ(Out_Of_Range.out.size(), 46U);
+  EXPECT_EQ(Echoed('3').out.size(), testing::Text_Translated ? 74U : 72U);
+  EXPECT_EQ(Out_Of_Range.out.size(), testing::Text_Translated ? 47U : 46U);
 }
 
 // The program takes no options: whatever the arguments, the dialogue is the same.
@@ -172,7 +176,8 @@ TEST(Quandrel, Standard_Input_Closed_Or_Unreadable) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A run on a terminal, as a user sees it.
+// A run on a terminal, as a user sees it (a pseudo-terminal: Linux only).
+#if !defined(_WIN32)
 
 // Reads from fd until the text read ends with wanted, the other side closes, or 10 seconds pass.
 std::string Read_Screen(int fd, const std::string& wanted) {
@@ -219,6 +224,7 @@ TEST(Quandrel, On_A_Terminal_The_Prompt_Shows_Before_Anything_Is_Typed) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace zorvel

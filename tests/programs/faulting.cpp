@@ -5,13 +5,20 @@
 // Each fault is an instruction in inline assembly (or the end of the stack, or the C library's
 // own access), in a function that is only ever called through a pointer: the compiler can
 // neither remove the fault nor assume that the call cannot throw.
-#include <fcntl.h>
 #include <fenv.h>
+
+#if defined(_WIN32)
+#include <float.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdint>
@@ -35,6 +42,36 @@ using namespace zorvel;
 
 constexpr std::uintptr_t Page = 4096;
 
+#if defined(_WIN32)
+constexpr DWORD PROT_NONE = PAGE_NOACCESS;
+constexpr DWORD PROT_READ = PAGE_READONLY;
+
+char* Pages(DWORD first, DWORD second, DWORD third) {
+  char* base =
+      static_cast<char*>(VirtualAlloc(nullptr, 3 * Page, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+  DWORD old;
+  VirtualProtect(base, Page, first, &old);
+  VirtualProtect(base + Page, Page, second, &old);
+  VirtualProtect(base + 2 * Page, Page, third, &old);
+  return base;
+}
+
+// The C library's switch of the floating-point traps (its masks: a set bit masks the trap).
+int feenableexcept(int flags) {
+  unsigned unmask = 0;
+  if (flags & FE_DIVBYZERO) unmask |= _EM_ZERODIVIDE;
+  if (flags & FE_INVALID) unmask |= _EM_INVALID;
+  if (flags & FE_OVERFLOW) unmask |= _EM_OVERFLOW;
+  if (flags & FE_UNDERFLOW) unmask |= _EM_UNDERFLOW;
+  if (flags & FE_INEXACT) unmask |= _EM_INEXACT;
+  _controlfp(_controlfp(0, 0) & ~unmask, _MCW_EM);
+  return 0;
+}
+int fedisableexcept(int /*flags*/) {
+  _controlfp(_MCW_EM, _MCW_EM);
+  return 0;
+}
+#else
 char* Pages(int first, int second, int third) {
   void* area = mmap(nullptr, 3 * Page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   char* base = static_cast<char*>(area);
@@ -43,6 +80,7 @@ char* Pages(int first, int second, int third) {
   mprotect(base + 2 * Page, Page, third);
   return base;
 }
+#endif
 
 void Read_At(const void* address) {
   asm volatile("movl (%0), %%eax" : : "r"(address) : "rax", "memory");
@@ -180,8 +218,42 @@ void X87_Stack_Underflow() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Signals raised by hand, with the si_code that the hardware here never produces.
+// Signals raised by hand, with the si_code that the hardware here never produces (on Windows,
+// the exception codes that it never produces, raised by RaiseException).
 
+#if defined(_WIN32)
+void Send_Integer_Overflow() {
+  RaiseException(EXCEPTION_INT_OVERFLOW, 0, 0, nullptr);
+}
+void Send_Subscript_Out_Of_Range() {
+  RaiseException(EXCEPTION_ARRAY_BOUNDS_EXCEEDED, 0, 0, nullptr);
+}
+void Send_Bounds_Failure() {
+  RaiseException(EXCEPTION_ARRAY_BOUNDS_EXCEEDED, 0, 0, nullptr);
+}
+void Send_Privileged_Opcode() {
+  RaiseException(EXCEPTION_PRIV_INSTRUCTION, 0, 0, nullptr);
+}
+void Send_Branch_Trap() {
+  RaiseException(EXCEPTION_SINGLE_STEP, 0, 0, nullptr);
+}
+// A code of the table's last row: no such failure.
+void Send_Plain_Segv() {
+  RaiseException(0xC0000123, 0, 0, nullptr);
+}
+void Send_Stack_Overflow() {
+  RaiseException(EXCEPTION_STACK_OVERFLOW, 0, 0, nullptr);
+}
+void Send_Noncontinuable() {
+  RaiseException(EXCEPTION_NONCONTINUABLE_EXCEPTION, 0, 0, nullptr);
+}
+void Send_Invalid_Disposition() {
+  RaiseException(EXCEPTION_INVALID_DISPOSITION, 0, 0, nullptr);
+}
+void Send_Float_Inexact() {
+  RaiseException(EXCEPTION_FLT_INEXACT_RESULT, 0, 0, nullptr);
+}
+#else
 void Send_Signal(int signal, int code) {
   siginfo_t info{};
   info.si_signo = signal;
@@ -207,6 +279,7 @@ void Send_Branch_Trap() {
 void Send_Plain_Segv() {
   Send_Signal(SIGSEGV, SI_TKILL);
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Faults caught by handlers. Between the handler and the fault stands a frame whose destructor
@@ -271,9 +344,14 @@ void Fault_In_Noexcept_Function() noexcept {
 
 // Whether start-up left standard input as it found it.
 void Show_Standard_Input() {
+#if defined(_WIN32)
+  std::puts(_get_osfhandle(0) < 0 ? "closed" : "open");
+#else
   std::puts(fcntl(STDIN_FILENO, F_GETFD) == -1 ? "closed" : "open");
+#endif
 }
 
+#if !defined(_WIN32)
 // "ulimit -n" as the environment's FAULTING_DESCRIPTOR_LIMIT says, set once the loader has
 // opened the shared libraries and before start-up makes the probe pipe.
 [[gnu::constructor]] void Limit_Descriptors() {
@@ -282,6 +360,7 @@ void Show_Standard_Input() {
     setrlimit(RLIMIT_NOFILE, &descriptors);
   }
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 
@@ -315,6 +394,12 @@ constexpr zorvel::testing::Named_Case Cases[] = {
     {"send_privileged_opcode", Send_Privileged_Opcode},
     {"send_branch_trap", Send_Branch_Trap},
     {"send_plain_segv", Send_Plain_Segv},
+#if defined(_WIN32)
+    {"send_stack_overflow", Send_Stack_Overflow},
+    {"send_noncontinuable", Send_Noncontinuable},
+    {"send_invalid_disposition", Send_Invalid_Disposition},
+    {"send_float_inexact", Send_Float_Inexact},
+#endif
     {"fault_in_string_function", Fault_In_String_Function},
     {"fault_in_noexcept_function", Fault_In_Noexcept_Function},
     {"recover", Recover},

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #include <string_view>
 
 #include "zorvel/driver/startup.h"
@@ -30,7 +33,11 @@ void Program() {
   if (Mode == "killed") {
     Put(Indexed("prompt"));
     Put(Standard_Error(), Indexed("warning"));
+#if defined(_WIN32)
+    TerminateProcess(GetCurrentProcess(), 9);  // anything still in a stream buffer is lost
+#else
     std::raise(SIGKILL);  // anything still in a stream buffer is lost
+#endif
   }
 }
 

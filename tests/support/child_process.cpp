@@ -1,10 +1,6 @@
 #include "tests/support/child_process.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,7 +9,160 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <thread>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace zorvel::testing {
+
+#if defined(_WIN32)
+
+namespace {
+
+// A handle closed with the object.
+struct Handle {
+  HANDLE handle = nullptr;
+  Handle() = default;
+  explicit Handle(HANDLE h) : handle(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+  void Close() {
+    if (handle != nullptr) CloseHandle(handle);
+    handle = nullptr;
+  }
+};
+
+// A pipe whose child end (read or write) is inherited and whose own end is not.
+struct Pipe {
+  Handle read_end, write_end;
+  explicit Pipe(bool child_reads) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (CreatePipe(&read_end.handle, &write_end.handle, &inherit, 0) == 0)
+      throw std::runtime_error("CreatePipe");
+    SetHandleInformation(child_reads ? write_end.handle : read_end.handle, HANDLE_FLAG_INHERIT, 0);
+  }
+};
+
+HANDLE Inherited_File(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// One argument as the C library's start-up splits a command line: quoted, with backslashes
+// doubled before a quote.
+std::string Quoted(const std::string& argument) {
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+// This process's environment with the options' changes, as CreateProcess takes it.
+std::string Environment_Block(const Child_Options& options) {
+  std::vector<std::string> entries;
+  char* current = GetEnvironmentStringsA();
+  for (const char* entry = current; *entry != '\0'; entry += std::strlen(entry) + 1)
+    entries.emplace_back(entry);
+  FreeEnvironmentStringsA(current);
+  const auto named = [](const std::string& entry, const std::string& name) {
+    return entry.size() > name.size() && entry[name.size()] == '=' &&
+           _strnicmp(entry.c_str(), name.c_str(), name.size()) == 0;
+  };
+  const auto remove = [&](const std::string& name) {
+    std::erase_if(entries, [&](const std::string& entry) { return named(entry, name); });
+  };
+  for (const std::string& name : options.env_unset) remove(name);
+  for (const std::string& entry : options.env) {
+    remove(entry.substr(0, entry.find('=')));
+    entries.push_back(entry);
+  }
+  std::string block;
+  for (const std::string& entry : entries) block += entry + '\0';
+  return block + '\0';
+}
+
+void Read_All(HANDLE from, std::string& text) {
+  char buffer[4096];
+  DWORD count;
+  while (ReadFile(from, buffer, sizeof buffer, &count, nullptr) != 0 && count > 0)
+    text.append(buffer, count);
+}
+
+}  // namespace
+
+Child_Result Run_Program(const std::vector<std::string>& argv, const Child_Options& options) {
+  Pipe in(true), out(false), err(false);
+  Handle in_file, out_file;
+  if (!options.stdin_path.empty())
+    in_file.handle = Inherited_File(options.stdin_path, GENERIC_READ, OPEN_EXISTING);
+  if (!options.stdout_path.empty())
+    out_file.handle = Inherited_File(options.stdout_path, GENERIC_WRITE, OPEN_ALWAYS);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = options.close_stdin          ? nullptr
+                      : options.stdin_path.empty() ? in.read_end.handle
+                                                   : in_file.handle;
+  startup.hStdOutput = options.stdout_path.empty() ? out.write_end.handle : out_file.handle;
+  startup.hStdError = err.write_end.handle;
+  std::string command_line;
+  for (const std::string& argument : argv) command_line += Quoted(argument) + ' ';
+  std::string environment = Environment_Block(options);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessA(argv[0].c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                     environment.data(), nullptr, &startup, &process) == 0)
+    throw std::runtime_error("CreateProcess " + argv[0]);
+  const Handle process_handle(process.hProcess), thread_handle(process.hThread);
+  in.read_end.Close();
+  out.write_end.Close();
+  err.write_end.Close();
+  Child_Result result;
+  std::thread out_reader(Read_All, out.read_end.handle, std::ref(result.out));
+  std::thread err_reader(Read_All, err.read_end.handle, std::ref(result.err));
+  DWORD written;
+  WriteFile(in.write_end.handle, options.input.data(), static_cast<DWORD>(options.input.size()),
+            &written, nullptr);
+  in.write_end.Close();
+  if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_seconds) * 1000) !=
+      WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 137);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    result.timed_out = true;
+  }
+  out_reader.join();
+  err_reader.join();
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  result.exit_status = static_cast<int>(status);
+  return result;
+}
+
+// There is no fork: the tests that run code in a child are left out on Windows (tests/CMakeLists).
+Child_Result Run_In_Child(const std::function<void()>& /*body*/, const Child_Options& /*options*/) {
+  ADD_FAILURE() << "Run_In_Child needs fork";
+  return {};
+}
+
+#else
 
 namespace {
 
@@ -151,8 +300,14 @@ Child_Result Run_In_Child(const std::function<void()>& body, const Child_Options
   return Run(body, options);
 }
 
+#endif
+
 std::string Test_Program(const std::string& name) {
+#if defined(_WIN32)
+  return std::string(TEST_PROGRAM_DIR) + "/" + name + ".exe";
+#else
   return std::string(TEST_PROGRAM_DIR) + "/" + name;
+#endif
 }
 
 std::string Quandrel_Program() {

@@ -3,9 +3,34 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorvel::testing {
+
+// Whether the platform's text mode writes each LF as CR LF (Windows).
+#if defined(_WIN32)
+inline constexpr bool Text_Translated = true;
+#else
+inline constexpr bool Text_Translated = false;
+#endif
+
+// text as a program's standard stream in text mode delivers it.
+inline std::string Text_Mode(std::string_view text) {
+  std::string translated;
+  for (const char c : text) {
+    if (c == '\n' && Text_Translated) translated += '\r';
+    translated += c;
+  }
+  return translated;
+}
+
+// What a program wrote on a standard stream in text mode, its line ends back to LF.
+inline std::string Lines_Of(std::string_view written) {
+  std::string lines(written);
+  if (Text_Translated) std::erase(lines, '\r');
+  return lines;
+}
 
 struct Child_Result {
   std::string out;

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "tests/support/posix_calls.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,11 @@
 // those programs leave behind.
 #pragma once
 
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <dirent.h>
+#endif
 
 #include <cstddef>
 #include <cstdio>
@@ -12,13 +16,20 @@
 
 namespace zorvel::testing {
 
-// How many descriptors this process has open (the one that counts them included).
+// How many descriptors this process has open (on Linux, the one that counts them included).
 inline int Open_Descriptors() {
+#if defined(_WIN32)
+  int count = 0;
+  for (int descriptor = 0; descriptor < 2048; ++descriptor)
+    if (_get_osfhandle(descriptor) != -1) ++count;
+  return count;
+#else
   DIR* folder = opendir("/proc/self/fd");
   int count = 0;
   while (readdir(folder) != nullptr) ++count;
   closedir(folder);
   return count;
+#endif
 }
 
 // A case that a test program runs when its first argument names it.

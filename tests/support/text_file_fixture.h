@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/posix_calls.h"
 #include "tests/support/raise_test.h"
 #include "tests/support/temporary_files.h"
 #include "zorvel/core/heap.h"
@@ -89,6 +90,7 @@ inline void Close_Quietly_On(std::FILE* stream) {
   }
 }
 
+#if !defined(_WIN32)  // cookie streams are glibc's
 // Output files whose every write reaches the recorder as one block (unbuffered unless asked),
 // so that a test sees how many writes an operation makes and, over several files, in which
 // order.
@@ -166,6 +168,7 @@ class Write_Recorder {
   std::vector<std::unique_ptr<Channel>> channels_;
   std::vector<Block> blocks_;
 };
+#endif
 
 // Closes, quietly, every file a test left open, and makes the standard files current again.
 class Text_File_Test : public ::testing::Test {
