@@ -10,8 +10,8 @@
 
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/c_stdio.h"
-#include "zorvel/runtime/file_system.h"
+#include "zorvel/runtime/internal/c_stdio.h"
+#include "zorvel/runtime/internal/file_system.h"
 
 namespace zorvel {
 

@@ -1,6 +1,6 @@
 #include "zorvel/textio/immediate_input.h"
 
-#include "zorvel/runtime/console_input.h"
+#include "zorvel/runtime/internal/console_input.h"
 
 namespace zorvel {
 

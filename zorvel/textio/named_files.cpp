@@ -7,7 +7,7 @@
 
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
-#include "zorvel/runtime/file_system.h"
+#include "zorvel/runtime/internal/file_system.h"
 
 namespace zorvel {
 
