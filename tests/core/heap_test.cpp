@@ -1,5 +1,5 @@
 #include "zorvel/core/heap.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 #include <gtest/gtest.h>
 

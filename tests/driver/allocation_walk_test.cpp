@@ -23,9 +23,9 @@
 #include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
+#include "zorvel/textio/internal/text_output.h"
 #include "zorvel/textio/named_files.h"
-#include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "zorvel/core/hooks.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "zorvel/core/hooks.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 
