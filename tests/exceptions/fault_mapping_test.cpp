@@ -25,8 +25,8 @@ void PrintTo(const Unhandled_Fault& fault, std::ostream* out) {
 }
 
 std::string Report(const Unhandled_Fault& fault) {
-  return testing::Text_Mode(std::string("\nraised ") + fault.exception + " : " + fault.message +
-                            "\n");
+  return testing::Translated_Text(std::string("\nraised ") + fault.exception + " : " +
+                                  fault.message + "\n");
 }
 
 class Fault_Report : public ::testing::TestWithParam<Unhandled_Fault> {};

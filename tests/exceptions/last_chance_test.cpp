@@ -45,7 +45,7 @@ TEST_P(Report_Bytes, Writes_Exactly_Its_Bytes_To_Standard_Error) {
   else
     options.env_unset.push_back("ZORVEL_MEMORY_LIMIT");
   const auto result = Run_Program({Test_Program("unhandled"), c.scenario}, options);
-  EXPECT_EQ(result.err, testing::Text_Mode(c.err));
+  EXPECT_EQ(result.err, testing::Translated_Text(c.err));
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_EQ(result.out, "");
 }
@@ -106,10 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Unhandled_Report, Trace_Of_Unhandled_Raise_Comes_Before_The_Report) {
   const auto result = Run_Program({Test_Program("unhandled"), "trace_unhandled"});
   EXPECT_EQ(result.err,
-            testing::Text_Mode("\nUnhandled Exception raised\n"
-                               "Exception name: ADA.IO_EXCEPTIONS.END_ERROR\n"
-                               "Message: a-textio:409\n"
-                               "\nraised ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409\n"));
+            testing::Translated_Text("\nUnhandled Exception raised\n"
+                                     "Exception name: ADA.IO_EXCEPTIONS.END_ERROR\n"
+                                     "Message: a-textio:409\n"
+                                     "\nraised ADA.IO_EXCEPTIONS.END_ERROR : a-textio:409\n"));
   EXPECT_EQ(result.exit_status, 1);
 }
 
@@ -130,7 +130,7 @@ TEST(Unhandled_Report, Start_Up_Without_Any_Heap_Reports_Storage_Error) {
   options.env.push_back("ZORVEL_MEMORY_LIMIT=abc");
   const auto result = Run_Program({testing::Quandrel_Program()}, options);
   EXPECT_EQ(result.err,
-            testing::Text_Mode("\nraised STORAGE_ERROR : heap memory limit exceeded\n"));
+            testing::Translated_Text("\nraised STORAGE_ERROR : heap memory limit exceeded\n"));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
 }

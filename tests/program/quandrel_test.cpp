@@ -29,13 +29,15 @@ struct Outcome {
   int exit_status;
 };
 
-using testing::Text_Mode;
+using testing::Translated_Text;
 
 Outcome Echoed(char digit) {
-  return {Text_Mode(Prompt + "\n you entered: " + std::string(10, ' ') + digit + "\n"), "", 0};
+  return {Translated_Text(Prompt + "\n you entered: " + std::string(10, ' ') + digit + "\n"), "",
+          0};
 }
 Outcome Reported(const std::string& name_and_message) {
-  return {Text_Mode(Prompt + "\n"), Text_Mode("\nraised " + name_and_message + "\n"), 1};
+  return {Translated_Text(Prompt + "\n"), Translated_Text("\nraised " + name_and_message + "\n"),
+          1};
 }
 
 const Outcome Out_Of_Range = Reported("CONSTRAINT_ERROR : quandrel:9 range check failed");

@@ -16,7 +16,7 @@ inline constexpr bool Text_Translated = false;
 #endif
 
 // text as a program's standard stream in text mode delivers it.
-inline std::string Text_Mode(std::string_view text) {
+inline std::string Translated_Text(std::string_view text) {
   std::string translated;
   for (const char c : text) {
     if (c == '\n' && Text_Translated) translated += '\r';
