@@ -40,12 +40,12 @@ TEST(Hex_Table, Reads_Every_Literal_Form_And_Reports_The_Others_By_Line) {
       "99999999999999999999\n"
       "-9223372036854775808\n"
       "\t7\t");
-  EXPECT_EQ(result.out, Header + Row("255", "16#FF#") + Row("255", "16#FF#") +
-                            Row("-16", "-16#10#") + Row("170", "16#AA#") + Row("1000", "16#3E8#") +
-                            Row("9223372036854775807", "16#7FFFFFFFFFFFFFFF#") +
-                            Row("-9223372036854775808", "-16#8000000000000000#") +
-                            Row("7", "16#7#"));
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(testing::Lines_Of(result.out),
+            Header + Row("255", "16#FF#") + Row("255", "16#FF#") + Row("-16", "-16#10#") +
+                Row("170", "16#AA#") + Row("1000", "16#3E8#") +
+                Row("9223372036854775807", "16#7FFFFFFFFFFFFFFF#") +
+                Row("-9223372036854775808", "-16#8000000000000000#") + Row("7", "16#7#"));
+  EXPECT_EQ(testing::Lines_Of(result.err),
             "hex_table: line 6: not an integer: zz\n"
             "hex_table: line 8: not an integer: 4096 extra\n"
             "hex_table: line 10: not an integer: 99999999999999999999\n");
@@ -54,18 +54,19 @@ TEST(Hex_Table, Reads_Every_Literal_Form_And_Reports_The_Others_By_Line) {
 
 TEST(Hex_Table, Ends_With_Status_0_Without_A_Malformed_Line) {
   const Child_Result result = Hex_Table("16#1000#\n");
-  EXPECT_EQ(result.out, Header + Row("4096", "16#1000#"));
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(testing::Lines_Of(result.out), Header + Row("4096", "16#1000#"));
+  EXPECT_EQ(testing::Lines_Of(result.err), "");
   EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST(Hex_Table, Without_A_Readable_File) {
   const Child_Result usage = Run_Program({Hex_Table_Path});
-  EXPECT_EQ(usage.err, "usage: hex_table FILE\n");
+  EXPECT_EQ(testing::Lines_Of(usage.err), "usage: hex_table FILE\n");
   EXPECT_EQ(usage.exit_status, 2);
   const Child_Result missing = Run_Program({Hex_Table_Path, "/nonexistent/numbers.txt"});
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "\nraised ADA.IO_EXCEPTIONS.NAME_ERROR : s-fileio:935\n");
+  EXPECT_EQ(testing::Lines_Of(missing.out), "");
+  EXPECT_EQ(testing::Lines_Of(missing.err),
+            "\nraised ADA.IO_EXCEPTIONS.NAME_ERROR : s-fileio:935\n");
   EXPECT_EQ(missing.exit_status, 1);
 }
 

@@ -165,7 +165,7 @@ TEST(Fault_Handler_Installation, Leaves_A_Closed_Standard_Input_Closed) {
   options.close_stdin = true;
   const Child_Result result =
       Run_Program({Test_Program("faulting"), "show_standard_input"}, options);
-  EXPECT_EQ(result.out, "closed\n");
+  EXPECT_EQ(testing::Lines_Of(result.out), "closed\n");
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -128,8 +128,10 @@ Child_Result Run_Program(const std::vector<std::string>& argv, const Child_Optio
   for (const std::string& argument : argv) command_line += Quoted(argument) + ' ';
   std::string environment = Environment_Block(options);
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(argv[0].c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                     environment.data(), nullptr, &startup, &process) == 0)
+  // No application name: the search of the command line's first word adds ".exe" to a path
+  // without an extension, as a shell's does.
+  if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                     nullptr, &startup, &process) == 0)
     throw std::runtime_error("CreateProcess " + argv[0]);
   const Handle process_handle(process.hProcess), thread_handle(process.hThread);
   in.read_end.Close();
