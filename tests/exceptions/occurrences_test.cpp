@@ -215,7 +215,7 @@ TEST(Nesting, Handler_Keeps_Its_Occurrence_When_The_Heap_Refuses_An_Inner_Raise)
 
   const std::string refused = "STORAGE_ERROR : heap memory limit exceeded";
   const std::string a = "ADA.IO_EXCEPTIONS.DATA_ERROR : A";
-  std::istringstream lines(result.out);
+  std::istringstream lines(testing::Lines_Of(result.out));
   std::string line;
   int inner_refused = 0, both_refused = 0;
   for (int held = 99800; held <= 102400; held += 16) {

@@ -309,8 +309,8 @@ TEST(Integer_Input_Standard, Reads_Standard_Input) {
     Child_Options options;
     (c.from_disk ? options.stdin_path : options.input) = c.from_disk ? disk.Path() : c.input;
     const Child_Result result = Run_Program({Test_Program("integer_get")}, options);
-    EXPECT_EQ(result.out, c.out) << "\"" << c.input << "\"";
-    EXPECT_EQ(result.err, c.err) << "\"" << c.input << "\"";
+    EXPECT_EQ(testing::Lines_Of(result.out), c.out) << "\"" << c.input << "\"";
+    EXPECT_EQ(testing::Lines_Of(result.err), c.err) << "\"" << c.input << "\"";
     EXPECT_EQ(result.exit_status, c.err.empty() ? 0 : 1) << "\"" << c.input << "\"";
   }
 }

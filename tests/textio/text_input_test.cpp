@@ -469,8 +469,8 @@ TEST(Text_Input_Standard, Standard_Input_Knows_A_Disk_File_From_A_Pipe) {
   const std::string program = Test_Program("text_input_lines");
   const Child_Result piped = Run_Program({program}, from_pipe);
   const Child_Result filed = Run_Program({program}, from_disk);
-  EXPECT_EQ(piped.out, "1.1 [3]\n1.2 [\fx]\n");
-  EXPECT_EQ(filed.out, "1.1 [3]\n2.1 [x]\n");
+  EXPECT_EQ(testing::Lines_Of(piped.out), "1.1 [3]\n1.2 [\fx]\n");
+  EXPECT_EQ(testing::Lines_Of(filed.out), "1.1 [3]\n2.1 [x]\n");
   EXPECT_EQ(piped.exit_status, 0);
   EXPECT_EQ(filed.exit_status, 0);
 }
