@@ -3,11 +3,12 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+DOCS_BUILD ?= build-docs
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize bench fuzz format check-format clean
+.PHONY: all build run test test-sanitize bench fuzz docs format check-format clean
 
 all: build
 
@@ -22,13 +23,13 @@ run: $(BUILD)/CMakeCache.txt
 	$(BUILD)/quandrel
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DZORVEL_SANITIZE=ON -DZORVEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # A Release build with the benchmarks in $(BENCH_BUILD): every benchmark five times, group by
 # group with a progress line each (Google Benchmark's own report goes to $(BENCH_BUILD)/bench.txt
@@ -61,6 +62,13 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$name $$(ls -d fuzz/corpus/$$name 2>/dev/null) || exit 1; \
 	done
 
+# The API reference from the installed headers, with Doxygen, into $(DOCS_BUILD)/html; a warning
+# fails it.
+docs:
+	cmake -S . -B $(DOCS_BUILD) -G Ninja -DZORVEL_DOCS=ON -DZORVEL_TESTS=OFF -DZORVEL_EXAMPLES=OFF \
+	  -DZORVEL_PROGRAM=OFF -DZORVEL_INSTALL=OFF $(CMAKE_FLAGS)
+	cmake --build $(DOCS_BUILD) --target docs
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -69,4 +77,4 @@ check-format:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DOCS_BUILD)
