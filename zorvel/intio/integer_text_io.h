@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -80,6 +81,16 @@ struct Integer_IO {
       Puts_LLI(to, item, base);
     else
       Puts_Int(to, item, base);
+  }
+
+  // The image Put writes, as a string; the shortest unless a width is given: Image(255, 0, 16)
+  // is "16#FF#", Image(-7, 4) "  -7". Constraint_Error "a-tiinau range check failed" for a
+  // width outside 0 .. 255 or a base outside 2 .. 16.
+  static std::string Image(Num item, Field width = 0, Number_Base base = Default_Base) {
+    if constexpr (Need_LLI)
+      return Image_LLI(item, width, base);
+    else
+      return Image_Int(item, width, base);
   }
 
  private:
