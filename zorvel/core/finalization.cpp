@@ -11,21 +11,20 @@ Final_List Global_Final_List;
 
 namespace {
 
-// Program_Error for kept, the first exception that a finalisation raised.
-[[noreturn]] void Raise_From_Finalize(const Exception_Occurrence& kept) {
-  if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
-  std::string message = "exception ";
-  message += Full_Name_Of(kept.Id);
-  message += " raised during finalization";
-  Raise_Exception_No_Defer(Program_Error, message);
-}
-
 void Finalize_Global_List() {
   Soft_Links.Abort_Defer();
   Global_Final_List.Finalize_List();
 }
 
 }  // namespace
+
+void Raise_From_Finalize(const Exception_Occurrence& kept) {
+  if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
+  std::string message = "exception ";
+  message += Full_Name_Of(kept.Id);
+  message += " raised during finalization";
+  Raise_Exception_No_Defer(Program_Error, message);
+}
 
 void Final_List::Attach(Finalizable& object) {
   object.next_ = head_;

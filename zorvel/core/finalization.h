@@ -68,6 +68,10 @@ class Final_List {
 
 extern Final_List Global_Final_List;
 
+// Program_Error for kept, the first exception that a finalisation raised: with kept's message,
+// or "exception NAME raised during finalization" when that is empty.
+[[noreturn]] void Raise_From_Finalize(const Exception_Occurrence& kept);
+
 // Start-up's Finalization_Implementation step: from here on the end of the run finalises
 // Global_Final_List.
 void Finalization_Implementation_Init();
