@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,22 @@ TEST(Entry, Argument_And_Environment_Access) {
       },
       options);
   EXPECT_EQ(child.exit_status, 0);
+}
+
+TEST(Entry, A_Second_Start_Up_Is_Named_And_Ends_The_Run) {
+  // The tests' own start-up has run: any further one is the second.
+  const auto again = testing::Run_In_Child([] {
+    Runtime_Init();
+    std::exit(0);
+  });
+  EXPECT_EQ(again.exit_status, 1);
+  EXPECT_EQ(again.err,
+            "zorvel: the run-time was started a second time; start it once, either through "
+            "zorvel::Process_Entry or by calling zorvel::Initialize_Platform and "
+            "zorvel::Runtime_Init yourself\n");
+  const auto inside = testing::Run_Program({testing::Test_Program("entry_probe"), "start_again"});
+  EXPECT_EQ(inside.exit_status, 1);
+  EXPECT_EQ(inside.err, again.err);
 }
 
 // Records its finalisation in a log and raises when told to.

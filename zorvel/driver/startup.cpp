@@ -8,6 +8,7 @@
 #include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/last_chance.h"
+#include "zorvel/runtime/c_stdio.h"
 #include "zorvel/textio/file_control.h"
 #include "zorvel/textio/text_files.h"
 
@@ -47,6 +48,18 @@ constexpr Module_Step Module_Order[] = {
     {"Tags (body)", nullptr},
 };
 
+// Whether Runtime_Init has run. A second start would chain the standard files and the
+// end-of-run objects again, which no later operation could tell from a fault of its own.
+bool Started = false;
+
+[[noreturn]] void Report_Second_Start_Up() {
+  c_stdio::To_Stderr(
+      "zorvel: the run-time was started a second time; start it once, either through "
+      "zorvel::Process_Entry or by calling zorvel::Initialize_Platform and zorvel::Runtime_Init "
+      "yourself\n");
+  c_stdio::Exit(1);
+}
+
 void Init_Float() {
   std::fesetenv(FE_DFL_ENV);
 }
@@ -77,6 +90,8 @@ void Initialize_Platform() {
 }
 
 void Runtime_Init() {
+  if (Started) Report_Second_Start_Up();
+  Started = true;
   detail::Config = detail::Configuration{};
   if (detail::Handler_Installed == 0) detail::Install_Handler();
   for (const Module_Step& step : Module_Order)
