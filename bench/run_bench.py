@@ -20,7 +20,7 @@ import ratios
 
 # (what the group measures, the filter that selects its benchmarks)
 GROUPS = [
-    ("scanning literals", "^BM_(Scan_Integer|Value_Integer|from_chars|strtol|Plain_)"),
+    ("scanning literals", "^BM_(Scan_Integer|Value_Integer|Try_Value_Integer|from_chars|strtol|Plain_)"),
     ("integer images", "^BM_(Set_Image|to_chars|snprintf)"),
     ("reading a 100 MB file of short lines", "^BM_(Get_Line|getline|Get_Character|getc)$"),
     ("writing a million lines", "^BM_(Put_Line|Put_New_Line|fwrite)$"),

@@ -1,6 +1,7 @@
 // Literal scanning: Scan_Integer and Value_Integer beside std::from_chars and strtol, on mixed
-// decimals and on one-digit literals; based and underscored literals beside a plain loop, as a
-// user without a scanner would write it; and the cost of a malformed literal, which raises.
+// decimals and on one-digit literals; Try_Value_Integer beside Value_Integer; based and
+// underscored literals beside a plain loop, as a user without a scanner would write it; and the
+// cost of a malformed literal, raised by Value_Integer and returned by Try_Value_Integer.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -43,6 +44,12 @@ void BM_Scan_Integer(benchmark::State& state, Set_Source source) {
 void BM_Value_Integer(benchmark::State& state, Set_Source source) {
   Convert_All(state, source, [](const Literal_Set& set, const Literal_Set::Span& span) {
     return Value_Integer(Indexed(set.Literal(span)));
+  });
+}
+
+void BM_Try_Value_Integer(benchmark::State& state, Set_Source source) {
+  Convert_All(state, source, [](const Literal_Set& set, const Literal_Set::Span& span) {
+    return Try_Value_Integer(Indexed(set.Literal(span))).value;
   });
 }
 
@@ -96,11 +103,12 @@ void BM_Plain_Underscored(benchmark::State& state, Set_Source source) {
   });
 }
 
+constexpr std::string_view Malformed[] = {"12x", "1__0", "16#FF", "99999999999",
+                                          "abc", "--1",  "1_",    "17#1#"};
+
 // Value_Integer of malformed literals, each raising Constraint_Error and handled: the cost of a
 // raise and its handling.
 void BM_Value_Integer_Malformed(benchmark::State& state) {
-  constexpr std::string_view Malformed[] = {"12x", "1__0", "16#FF", "99999999999",
-                                            "abc", "--1",  "1_",    "17#1#"};
   constexpr int64_t Literals = 10'000;
   int64_t raised = 0;
   Run_Passes(state, Literals, [&] {
@@ -117,8 +125,25 @@ void BM_Value_Integer_Malformed(benchmark::State& state) {
   if (raised != Literals) state.SkipWithError("a literal did not raise");
 }
 
+// The same literals through Try_Value_Integer: the failure as a value, no raise.
+void BM_Try_Value_Integer_Malformed(benchmark::State& state) {
+  constexpr int64_t Literals = 10'000;
+  int64_t failed = 0;
+  Run_Passes(state, Literals, [&] {
+    failed = 0;
+    for (int64_t k = 0; k < Literals; ++k) {
+      const Parsed<int32_t> parsed =
+          Try_Value_Integer(Indexed(Malformed[k % std::size(Malformed)]));
+      benchmark::DoNotOptimize(parsed);
+      if (!parsed) ++failed;
+    }
+  });
+  if (failed != Literals) state.SkipWithError("a literal did not fail");
+}
+
 BENCHMARK_CAPTURE(BM_Scan_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Value_Integer, mixed, Mixed_Decimals);
+BENCHMARK_CAPTURE(BM_Try_Value_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_from_chars, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_strtol, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Scan_Integer, one_digit, One_Digit_Decimals);
@@ -129,6 +154,7 @@ BENCHMARK_CAPTURE(BM_Plain_Based, based, Based_Literals);
 BENCHMARK_CAPTURE(BM_Scan_Integer, underscored, Underscored_Literals);
 BENCHMARK_CAPTURE(BM_Plain_Underscored, underscored, Underscored_Literals);
 BENCHMARK(BM_Value_Integer_Malformed);
+BENCHMARK(BM_Try_Value_Integer_Malformed);
 
 }  // namespace
 }  // namespace zorvel::bench

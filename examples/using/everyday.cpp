@@ -1,8 +1,9 @@
 // The operations a program needs every day, each once: columns, single characters, a line into
-// a buffer, images as strings, the wider and unsigned Value_ forms, the program's arguments and
-// its exit status.
+// a buffer, images as strings, the wider and unsigned Value_ forms, a parse that raises nothing,
+// the program's arguments and its exit status.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zorvel/zorvel.h"
@@ -60,6 +61,18 @@ void Everyday() {
   const uint32_t mask = Value_Unsigned("16#FFFF_FFFF#");
   const uint64_t all = Value_Long_Long_Unsigned("18446744073709551615");
   Put_Line(std::to_string(large) + " " + std::to_string(mask) + " " + std::to_string(all));
+  // doc: end
+
+  // doc: try_value
+  for (const std::string_view text : {"16#FF#", " 42x", "99999999999"}) {
+    const Parsed<int32_t> parsed = Try_Value_Integer(text);  // raises nothing
+    if (parsed) {
+      Put_Line(std::string(text) + " is " + std::to_string(parsed.value));
+    } else {
+      Put_Line(std::string(text) + ": " + parsed.failure.Message() + ", at " +
+               std::to_string(parsed.position));
+    }
+  }
   // doc: end
 
   // doc: exit_status

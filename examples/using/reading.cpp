@@ -36,11 +36,10 @@ int64_t Sum_Of_Words(Text_File file) {
          start = line.find_first_not_of(' ', start)) {
       const std::size_t end = std::min(line.find(' ', start), line.size());
       const std::string word = line.substr(start, end - start);
-      try {
-        sum += Value_Integer(word);
-      } catch (const Propagation& raised) {
-        if (!Handles(raised, {Constraint_Error})) throw;
-        Put_Line("not an integer: " + word);
+      if (const Parsed<int32_t> parsed = Try_Value_Integer(word)) {
+        sum += parsed.value;
+      } else {
+        Put_Line("not an integer: " + word + " (" + parsed.failure.Message() + ")");
       }
       start = end;
     }

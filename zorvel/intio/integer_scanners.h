@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -57,6 +58,53 @@ inline uint32_t Value_Unsigned(std::string_view source) {
 }
 inline uint64_t Value_Long_Long_Unsigned(std::string_view source) {
   return Value_Long_Long_Unsigned(Indexed(source));
+}
+
+// Why a parse that raises nothing failed: the unit and line of the Constraint_Error that the
+// raising form raises; no unit when it did not fail.
+struct Parse_Failure {
+  const char* unit = nullptr;
+  int32_t line = 0;
+
+  explicit operator bool() const { return unit != nullptr; }
+  // The message of that Constraint_Error, "s-valint:74 explicit raise"; empty when none.
+  std::string Message() const;
+};
+
+// What a parse that raises nothing gives: the value, valid when it did not fail (0 otherwise);
+// the position where the scan stopped, in the source's own indexing: after the literal, or where
+// the failure lies, as the raising form leaves its cursor; and the failure. True when it did not
+// fail.
+template <class T>
+struct Parsed {
+  T value = 0;
+  int64_t position = 0;
+  Parse_Failure failure;
+
+  explicit operator bool() const { return !failure; }
+};
+
+// Value_Integer and its twins without a raise, for text that may well not hold a literal: the
+// same literals give the same values, and each failure is the one the raising form would raise.
+// Inline: a common literal that fills the source is read where they are called, as fast as the
+// raising form. Nothing is allocated.
+inline Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept;
+inline Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept;
+inline Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept;
+inline Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept;
+// The same for a C++ string, indexed from 1: Try_Value_Integer("42x") fails with
+// "s-valuti:277 explicit raise" at position 3.
+inline Parsed<int32_t> Try_Value_Integer(std::string_view source) noexcept {
+  return Try_Value_Integer(Indexed(source));
+}
+inline Parsed<int64_t> Try_Value_Long_Long_Integer(std::string_view source) noexcept {
+  return Try_Value_Long_Long_Integer(Indexed(source));
+}
+inline Parsed<uint32_t> Try_Value_Unsigned(std::string_view source) noexcept {
+  return Try_Value_Unsigned(Indexed(source));
+}
+inline Parsed<uint64_t> Try_Value_Long_Long_Unsigned(std::string_view source) noexcept {
+  return Try_Value_Long_Long_Unsigned(Indexed(source));
 }
 
 struct Span {
@@ -204,6 +252,19 @@ T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit) {
   return Scan_Any<T>(source, cursor, limit);
 }
 
+// Any whole literal, as Value_Integer reads it, with its failure as a value.
+template <class T>
+Parsed<T> Try_Any(String_Ref source) noexcept;
+
+template <class T>
+Parsed<T> Try_Value(String_Ref source) noexcept {
+  int64_t cursor = source.First();
+  T value;
+  if (Common_Literal(source, cursor, source.Last(), value) && cursor > source.Last()) [[likely]]
+    return {value, cursor, {}};
+  return Try_Any<T>(source);
+}
+
 }  // namespace detail
 
 inline int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
@@ -217,5 +278,18 @@ inline uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit)
 }
 inline uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
   return detail::Scan_Value<uint64_t>(source, cursor, limit);
+}
+
+inline Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept {
+  return detail::Try_Value<int32_t>(source);
+}
+inline Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept {
+  return detail::Try_Value<int64_t>(source);
+}
+inline Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value<uint32_t>(source);
+}
+inline Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value<uint64_t>(source);
 }
 }  // namespace zorvel
