@@ -75,9 +75,7 @@ TEST(File_Guard, A_Failed_Close_At_The_End_Of_A_Scope_Ends_The_Run_In_The_Report
   const Child_Result result = Run_In_Child([] {
     Text_File full = Full_Output();
     full->col = 3;
-    {
-      File_Guard closing(full);
-    }
+    { File_Guard closing(full); }
     Put_Line("not reached");
   });
   EXPECT_EQ(result.out, "");
