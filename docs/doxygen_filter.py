@@ -3,8 +3,9 @@
 turns those that document a declaration into Doxygen comments as Doxygen reads the file.
 
 - The comment block that opens a header becomes the file's documentation.
-- A comment outside any function body becomes the documentation of what follows it; a comment
-  at the end of a declaration's line, the documentation of that declaration.
+- A comment outside any function body becomes the documentation of what follows it, and of
+  each of its twins: the declarations that follow at the same indent up to a blank line; a
+  comment at the end of a declaration's line, the documentation of that declaration.
 - Rulers ("// ----") are dropped, and the characters that Doxygen reads as commands or links
   (# @ \\ < > &) are escaped, so that the text shows as written.
 """
@@ -16,7 +17,10 @@ ESCAPED = re.compile(r"([#@\\<>&])")
 
 
 def escape(text):
-    return ESCAPED.sub(r"\\\1", text)
+    """text with the characters Doxygen would read as commands escaped, outside quoted strings,
+    which Doxygen shows as they are."""
+    parts = re.split(r'("[^"]*")', text)
+    return "".join(part if part.startswith('"') else ESCAPED.sub(r"\\\1", part) for part in parts)
 
 
 def comment_start(line):
@@ -38,12 +42,49 @@ def comment_start(line):
     return -1
 
 
+# The words by which twins differ: the width or kind of integer, the standard file.
+TWIN_WORDS = re.compile(r"Long_Long_Integer|Long_Long_Unsigned|Integer|Unsigned|LLI|Int|"
+                        r"Input|Output|Error")
+
+
+def declared_name(line):
+    """The name a declaration line declares, with the words by which twins differ blotted out."""
+    code = line.split("(")[0] if "(" in line else re.split(r"[=;{]", line)[0]
+    names = re.findall(r"[A-Za-z_][A-Za-z_0-9]*", code)
+    return TWIN_WORDS.sub("*", names[-1]) if names else ""
+
+
+def group_end(lines, first):
+    """When the comment before lines[first] documents twins (declarations of one name, or of
+    names that differ only in the width of integer or the standard file, one after another at
+    the same indent, up to a blank line or a comment), the index of the line after them."""
+    indent = len(lines[first]) - len(lines[first].lstrip())
+    names = []
+    end = first
+    while end < len(lines) and lines[end].strip() and not lines[end].strip().startswith("//"):
+        line = lines[end]
+        line_indent = len(line) - len(line.lstrip())
+        if line_indent < indent:
+            break
+        if SCOPE.match(line) or line.lstrip().startswith("template"):
+            return None
+        if line_indent == indent and not line.strip().startswith("}"):
+            names.append(declared_name(line))
+        end += 1
+    return end if len(names) > 1 and len(set(names)) == 1 else None
+
+
 def filtered(lines):
     out = []
     scopes = []  # for each open brace: True for a namespace, class, struct, union or enum
     pending_scope = False
     at_top = True  # before the first line of code: the file's opening comment
-    for line in lines:
+    comment_at = None  # where in out the documentation comment before this line begins
+    close_at = None  # the line before which a group of twins ends
+    for number, line in enumerate(lines):
+        if number == close_at:
+            out.append("///@}\n")
+            close_at = None
         stripped = line.strip()
         documented_level = all(scopes)
         if stripped.startswith("//"):
@@ -57,12 +98,19 @@ def filtered(lines):
                     out.append("/// \\file\n")
                 out.append("/// " + escape(text.strip()) + "\n")
             elif documented_level:
+                if comment_at is None:
+                    comment_at = len(out)
                 out.append(indent + "///" + escape(text) + "\n")
             else:
                 out.append(line)
             continue
         if stripped:
             at_top = False
+            if comment_at is not None and close_at is None:
+                close_at = group_end(lines, number)
+                if close_at is not None:
+                    out.insert(comment_at, "///@{\n")
+        comment_at = None
         start = comment_start(line)
         code = line if start < 0 else line[:start]
         declaration = code.strip() and not code.strip().startswith(("}", "#"))
@@ -80,6 +128,8 @@ def filtered(lines):
             elif c == ";":
                 pending_scope = False
         out.append(line)
+    if close_at is not None:
+        out.append("///@}\n")
     return out
 
 
