@@ -1,4 +1,4 @@
-#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 #include <algorithm>
 #include <array>
@@ -406,6 +406,15 @@ T Value_Of(String_Ref source) {
   return Value_Or_Raise(Whole_Literal<T>(source), cursor);
 }
 
+// The same with the failure as a value (Try_Value_Integer and its twins).
+template <class T>
+Parsed<T> Try_Value_Of(String_Ref source) {
+  const Scanned<T> scanned = Whole_Literal<T>(source);
+  if (scanned.Failed()) [[unlikely]]
+    return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
+  return {scanned.value, scanned.cursor, {}};
+}
+
 // Latin-1: the lower-case letters a .. z, 224 .. 246 and 248 .. 254 lie 32 above their
 // capitals.
 char To_Upper(char c) {
@@ -438,17 +447,6 @@ template Scanned<int32_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<int64_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<uint32_t> Scan_Literal(String_Ref, int64_t, int32_t);
 template Scanned<uint64_t> Scan_Literal(String_Ref, int64_t, int32_t);
-
-template <class T>
-Parsed<T> Try_Any(String_Ref source) noexcept {
-  const Scanned<T> scanned = Whole_Literal<T>(source);
-  if (scanned.Failed()) return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
-  return {scanned.value, scanned.cursor, {}};
-}
-template Parsed<int32_t> Try_Any(String_Ref) noexcept;
-template Parsed<int64_t> Try_Any(String_Ref) noexcept;
-template Parsed<uint32_t> Try_Any(String_Ref) noexcept;
-template Parsed<uint64_t> Try_Any(String_Ref) noexcept;
 
 template <class T>
 T Scan_Any(String_Ref source, int64_t& cursor, int32_t limit) {
@@ -521,6 +519,22 @@ void Scan_Trailing_Blanks(String_Ref source, int64_t from) {
 
 }  // namespace detail
 
+int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<int32_t>(source, cursor, limit);
+}
+
+int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<int64_t>(source, cursor, limit);
+}
+
+uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<uint32_t>(source, cursor, limit);
+}
+
+uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<uint64_t>(source, cursor, limit);
+}
+
 int32_t Value_Integer(String_Ref source) {
   return detail::Value_Of<int32_t>(source);
 }
@@ -535,6 +549,22 @@ uint32_t Value_Unsigned(String_Ref source) {
 
 uint64_t Value_Long_Long_Unsigned(String_Ref source) {
   return detail::Value_Of<uint64_t>(source);
+}
+
+Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept {
+  return detail::Try_Value_Of<int32_t>(source);
+}
+
+Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept {
+  return detail::Try_Value_Of<int64_t>(source);
+}
+
+Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value_Of<uint32_t>(source);
+}
+
+Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value_Of<uint64_t>(source);
 }
 
 std::string Parse_Failure::Message() const {
