@@ -20,6 +20,8 @@ namespace zorvel {
 using Field = int32_t;        // a width, 0 .. 255
 using Number_Base = int32_t;  // 2 .. 16
 
+// Get, Put and Image of Num, any signed integer type of at most 64 bits: Integer_Text_IO for
+// int32_t, Integer_IO<int64_t> for 64 bits.
 template <class Num>
 struct Integer_IO {
   static_assert(std::is_integral_v<Num> && std::is_signed_v<Num> && sizeof(Num) <= 8);
