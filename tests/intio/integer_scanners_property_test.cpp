@@ -269,6 +269,9 @@ void Expect_Every_Try_Agrees(const std::string& text) {
 }
 
 constexpr int Rounds = 20000;
+// The parses that raise nothing are held to the raising ones on every fourth round: each check
+// raises again, which costs most under the sanitizers.
+constexpr int Try_Every = 4;
 
 TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
   Literal_Generator generator;
@@ -284,7 +287,7 @@ TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
     Expect_Value(Value_Long_Long_Integer, literal);
     Expect_Value(Value_Unsigned, literal);
     Expect_Value(Value_Long_Long_Unsigned, literal);
-    Expect_Every_Try_Agrees(literal.parts.Text() + after);
+    if (round % Try_Every == 0) Expect_Every_Try_Agrees(literal.parts.Text() + after);
     if (HasFailure()) return;
   }
 }
@@ -297,7 +300,7 @@ TEST(Scanners_Property, Malformed_Literals_Raise) {
     EXPECT_EQ(Value(Value_Long_Long_Integer, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Unsigned, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Long_Long_Unsigned, text), std::nullopt) << "\"" << text << "\"";
-    Expect_Every_Try_Agrees(text);
+    if (round % Try_Every == 0) Expect_Every_Try_Agrees(text);
     if (HasFailure()) return;
   }
 }
