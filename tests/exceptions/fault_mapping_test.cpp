@@ -159,7 +159,7 @@ TEST(Fault_Raise_That_Cannot_Finish, A_Fault_Caught_Any_Way_Lets_The_Program_Run
   }
 }
 
-// The watchdog that bounds a fault's raise stops when a handler takes the exception.
+// The watchdog that bounds a fault's raise stops before the handler: the program runs on past it.
 TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Past_The_Bound) {
   const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});
   EXPECT_EQ(result.out, "went on\n");
