@@ -227,7 +227,7 @@ const Mapping* volatile Raising = nullptr;
 // Without the address sanitizer, whose bookkeeping around calls that never return takes locks
 // of its own.
 [[noreturn]] __attribute__((no_sanitize("address"))) void End_Run_With_Fault_Report(
-    const Mapping& fault, std::string_view note = {}) {
+    const Mapping& fault, std::string_view note = "") {
   char report[512];
   std::size_t length = 0;
   for (std::string_view part :
