@@ -1,4 +1,4 @@
-#include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -496,16 +496,21 @@ std::size_t Bytes_Written(const std::function<void(Text_File)>& write) {
 }
 
 // A string longer than the index range is written whole, never cut to its index's low bits.
+// The count takes in the process's other writes too, which the sanitizers make a few of.
 TEST(Text_Output_Huge_Strings, Are_Written_Whole) {
   const std::size_t size = (std::size_t{1} << 31) + 3;  // its last index from 1 passes INT32_MAX
   const Huge_View huge(size);
   ASSERT_TRUE(huge.Mapped());
-  EXPECT_EQ(Bytes_Written([&](Text_File file) {
-              Put(file, huge.View());
-              EXPECT_EQ(Col(file), Count_Last);  // the column stops at the largest count
-            }),
-            size + 1);  // and the close's line terminator
-  EXPECT_EQ(Bytes_Written([&](Text_File file) { Put_Line(file, huge.View()); }), size + 1);
+  constexpr std::size_t Others = 4096;
+  const std::size_t put = Bytes_Written([&](Text_File file) {
+    Put(file, huge.View());
+    EXPECT_EQ(Col(file), Count_Last);  // the column stops at the largest count
+  });
+  EXPECT_GE(put, size + 1);  // with the close's line terminator
+  EXPECT_LT(put, size + 1 + Others);
+  const std::size_t put_line = Bytes_Written([&](Text_File file) { Put_Line(file, huge.View()); });
+  EXPECT_GE(put_line, size + 1);
+  EXPECT_LT(put_line, size + 1 + Others);
 }
 
 // Where a view's bounds cannot be had, it is refused: no operation sees a part of it.

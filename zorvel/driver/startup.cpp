@@ -8,9 +8,8 @@
 #include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/last_chance.h"
-#include "zorvel/runtime/c_stdio.h"
-#include "zorvel/textio/file_control.h"
-#include "zorvel/textio/text_files.h"
+#include "zorvel/runtime/internal/c_stdio.h"
+#include "zorvel/textio/internal/text_files.h"
 
 namespace zorvel {
 

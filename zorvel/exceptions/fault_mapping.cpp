@@ -17,7 +17,7 @@
 
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/file_system.h"
+#include "zorvel/runtime/internal/file_system.h"
 
 #if !defined(__x86_64__)
 #error "The fault mapping reads x86-64 registers; port it to this processor first."
