@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,26 @@ TEST(Entry, Returns_The_Exit_Status_And_Writes_Nothing) {
   EXPECT_EQ(empty.err, "");
   const auto status = testing::Run_Program({testing::Test_Program("entry_probe"), "status"});
   EXPECT_EQ(status.exit_status, 7);
+}
+
+// A second start-up, inside Process_Entry's main procedure or in a main of the program's own,
+// ends the run at once with one line and status 1, where it used to hang at the end of the run.
+TEST(Entry, A_Second_Start_Up_Is_Refused) {
+  testing::Child_Options options;
+  options.timeout_seconds = 10;
+  const std::string report =
+      "zorvel: the run-time was started twice; zorvel::Runtime_Init is called once, by "
+      "zorvel::Process_Entry or by a main of the program's own, never by both\n";
+  const std::vector<std::string> programs[] = {
+      {testing::Test_Program("entry_probe"), "start_again"},
+      {testing::Test_Program("before_start_up"), "started_twice"},
+  };
+  for (const auto& argv : programs) {
+    const testing::Child_Result result = testing::Run_Program(argv, options);
+    EXPECT_FALSE(result.timed_out) << argv[0];
+    EXPECT_EQ(result.err, report) << argv[0];
+    EXPECT_EQ(result.exit_status, 1) << argv[0];
+  }
 }
 
 TEST(Entry, Fixed_Answers_Of_The_Configuration) {
@@ -56,22 +75,6 @@ TEST(Entry, Argument_And_Environment_Access) {
       },
       options);
   EXPECT_EQ(child.exit_status, 0);
-}
-
-TEST(Entry, A_Second_Start_Up_Is_Named_And_Ends_The_Run) {
-  // The tests' own start-up has run: any further one is the second.
-  const auto again = testing::Run_In_Child([] {
-    Runtime_Init();
-    std::exit(0);
-  });
-  EXPECT_EQ(again.exit_status, 1);
-  EXPECT_EQ(again.err,
-            "zorvel: the run-time was started a second time; start it once, either through "
-            "zorvel::Process_Entry or by calling zorvel::Initialize_Platform and "
-            "zorvel::Runtime_Init yourself\n");
-  const auto inside = testing::Run_Program({testing::Test_Program("entry_probe"), "start_again"});
-  EXPECT_EQ(inside.exit_status, 1);
-  EXPECT_EQ(inside.err, again.err);
 }
 
 // Records its finalisation in a log and raises when told to.

@@ -1,6 +1,6 @@
 // The process entry with a main procedure chosen by the first argument:
-// "empty" does nothing; "status" sets the exit status to 7; "start_again" starts the run-time
-// again, as a program that mixes the two ways of starting would.
+// "empty" does nothing; "status" sets the exit status to 7; "start_again" starts the run-time a
+// second time.
 #include <cstring>
 
 #include "zorvel/driver/startup.h"

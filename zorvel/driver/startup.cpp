@@ -47,15 +47,14 @@ constexpr Module_Step Module_Order[] = {
     {"Tags (body)", nullptr},
 };
 
-// Whether Runtime_Init has run. A second start would chain the standard files and the
-// end-of-run objects again, which no later operation could tell from a fault of its own.
+// A second start-up would chain the standard files a second time, and the end of the run would
+// then go round that chain for ever: it is refused before it changes anything.
 bool Started = false;
 
 [[noreturn]] void Report_Second_Start_Up() {
   c_stdio::To_Stderr(
-      "zorvel: the run-time was started a second time; start it once, either through "
-      "zorvel::Process_Entry or by calling zorvel::Initialize_Platform and zorvel::Runtime_Init "
-      "yourself\n");
+      "zorvel: the run-time was started twice; zorvel::Runtime_Init is called once, by "
+      "zorvel::Process_Entry or by a main of the program's own, never by both\n");
   c_stdio::Exit(1);
 }
 

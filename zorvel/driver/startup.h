@@ -15,9 +15,7 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)());
 // Resets the floating-point unit and installs the fault handler and the terminate handler,
 // before any module exists.
 void Initialize_Platform();
-// Sets the configuration, then initialises the modules in order. Once a run: a second call (a
-// Runtime_Init inside a program started through Process_Entry, or after Runtime_Final) ends the
-// run at once with one line on standard error that names the mistake, and exit status 1.
+// Sets the configuration, then initialises the modules in order.
 void Runtime_Init();
 
 namespace detail {
