@@ -17,14 +17,6 @@ namespace {
 // the bytes held.
 constexpr int No_Character = -1;
 
-bool Is_Digit(int c) {
-  return c >= '0' && c <= '9';
-}
-
-bool Is_Extended_Digit(int c) {
-  return Is_Digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // The file as the loaders read it: Next looks at the next character, Take takes it into the
 // buffer and counts it in the column.
 class File_Source {
@@ -96,7 +88,7 @@ bool Load_Run(Source& source, Digit_Test is_digit) {
 
 template <class Source>
 bool Load_Digits(Source& source) {
-  return Load_Run(source, [](int c) { return Is_Digit(c); });
+  return Load_Run(source, [](int c) { return Is_Decimal_Digit(c); });
 }
 
 // A literal after its leading blanks: sign, numeral, based part, exponent. Only the character
@@ -188,11 +180,12 @@ namespace {
 
 using namespace detail;
 
-// The value of a loaded field scanned from cursor: the scan's failure is raised, then the end of
-// the field checked.
+// The value of a loaded field from what its scan gave: the scan's failure is raised, then the
+// end of the field checked.
 template <class Item>
-Item Value_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
-  const Item item = Value_Or_Raise(Scan_Literal<Item>(field, cursor, field.Last()), cursor);
+Item Value_Of_Field(String_Ref field, const Scanned<Item>& scanned, int32_t width) {
+  int64_t cursor;
+  const Item item = Value_Or_Raise(scanned, cursor);
   Check_End_Of_Field(field, cursor, width);
   return item;
 }
@@ -215,7 +208,9 @@ std::size_t Held_Common_Literal(std::string_view held, Item& item) {
   // A literal that fits the buffer, and the character after it.
   const auto limit = static_cast<int32_t>(std::min<std::size_t>(held.size(), Field_Last + 1));
   int64_t cursor = 1;
-  if (!Common_Literal<Item>({held.data(), 1, limit}, cursor, limit, item) || cursor > limit)
+  Handed_On<std::make_unsigned_t<Item>> handed_on;
+  if (!Common_Literal<Item>({held.data(), 1, limit}, cursor, limit, item, handed_on) ||
+      cursor > limit)
     return 0;
   return static_cast<std::size_t>(cursor - 1);
 }
@@ -235,7 +230,9 @@ Item Get_Item(Text_File file, int32_t width) {
     }
     if (const std::size_t loaded = Held_Literal(held)) {
       Take_Input(file, loaded);  // the bytes stay in the stream's buffer until it reads again
-      return Value_Of_Field<Item>({held.data(), 1, static_cast<int32_t>(loaded)}, 1, 0);
+      // The common path has just failed on these bytes: the full scan reads them.
+      const String_Ref field(held.data(), 1, static_cast<int32_t>(loaded));
+      return Value_Of_Field<Item>(field, Full_Scan<Item>(field, 1, field.Last()), 0);
     }
     File_Source source(file, buffer, last);
     Load_Literal(source);
@@ -243,7 +240,8 @@ Item Get_Item(Text_File file, int32_t width) {
     Load_Width(file, width, buffer, last);
     cursor = String_Skip({buffer.data(), 1, last});
   }
-  return Value_Of_Field<Item>({buffer.data(), 1, last}, cursor, width);
+  const String_Ref field(buffer.data(), 1, last);
+  return Value_Of_Field<Item>(field, Scan_Literal<Item>(field, cursor, last), width);
 }
 
 template <class Item>
