@@ -13,6 +13,11 @@ namespace detail {
 
 namespace {
 
+// A space or a horizontal tab.
+bool Is_Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // What a loader sees where there is no character to load: the end of the file, or the end of
 // the bytes held.
 constexpr int No_Character = -1;
@@ -123,18 +128,7 @@ bool Skip_Held_Blanks(Text_File file) {
   return true;
 }
 
-}  // namespace
-
-bool Is_Blank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  Load_Skip(file);
-  File_Source source(file, buffer, last);
-  Load_Literal(source);
-}
-
+// Skips blanks and terminators (counting them) up to a character, which stays unread.
 // The character Get leaves both read-ahead flags clear, so putting it back restores the
 // position before it.
 void Load_Skip(Text_File file) {
@@ -147,6 +141,7 @@ void Load_Skip(Text_File file) {
   Unget_Character(file, c, "a-tigeau:471");
 }
 
+// Loads up to width characters of the current line, blanks included.
 void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last) {
   Check_Read_Status(file);
   if (file->line_end_read_ahead) Raise_Exception_Always(Data_Error, "a-tigeau:369");
@@ -158,6 +153,7 @@ void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& 
   }
 }
 
+// The index of the first non-blank character of str; End_Error "a-tigeau:452" when there is none.
 int32_t String_Skip(String_Ref str) {
   for (int64_t position = str.First(); position <= str.Last(); ++position) {
     if (!Is_Blank(str[static_cast<int32_t>(position)])) return static_cast<int32_t>(position);
@@ -165,6 +161,8 @@ int32_t String_Skip(String_Ref str) {
   Raise_Exception_Always(End_Error, "a-tigeau:452");
 }
 
+// After a scan of field that stopped at cursor: with width 0 the whole field must have been used
+// (Data_Error "a-tigeau:59"); with a width only blanks may follow (Data_Error "a-tigeau:64").
 void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
   if (cursor > field.Last()) return;
   if (width == 0) Raise_Exception_Always(Data_Error, "a-tigeau:59");
@@ -172,6 +170,14 @@ void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
     if (!Is_Blank(field[static_cast<int32_t>(position)]))
       Raise_Exception_Always(Data_Error, "a-tigeau:64");
   }
+}
+
+}  // namespace
+
+void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last) {
+  Load_Skip(file);
+  File_Source source(file, buffer, last);
+  Load_Literal(source);
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "zorvel/core/indexed_string.h"
+#include "zorvel/intio/integer_images.h"
 #include "zorvel/textio/text_files.h"
 
 namespace zorvel {
@@ -36,8 +37,5 @@ int64_t Get_LLI(Text_File file, int32_t width);
 // "a-tigeau:452" when from is blank.
 int32_t Gets_Int(String_Ref from, int32_t& last);
 int64_t Gets_LLI(String_Ref from, int32_t& last);
-
-// The widest field of integer input and output, and the longest literal loaded from a file.
-inline constexpr int32_t Field_Last = 255;
 
 }  // namespace zorvel

@@ -16,7 +16,7 @@
 
 namespace zorvel {
 
-using Field = int32_t;        // a width, 0 .. 255
+using Field = int32_t;        // a width, 0 .. Field_Last
 using Number_Base = int32_t;  // 2 .. 16
 
 template <class Num>
