@@ -31,8 +31,8 @@ namespace zorvel {
 int32_t Get_Int(Text_File file, int32_t width);
 int64_t Get_LLI(Text_File file, int32_t width);
 
-// The literal at the start of the string from, after blanks (spaces and tabs); last is set to the
-// index of its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
+// The literal at the start of the string `from`, after blanks (spaces and tabs); `last` is set to
+// the index of its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
 // ("a-tiinau:148" for the 64-bit twin) for a malformed or unrepresentable literal, End_Error
 // "a-tigeau:452" when from is blank.
 int32_t Gets_Int(String_Ref from, int32_t& last);

@@ -155,13 +155,14 @@ Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U ba
 // What the common path learned of a literal that it hands on to the full scan, which goes on
 // from there instead of starting over: past the sign, the numeral's value up to position, the
 // next character of the numeral to walk. Nothing is learned when no digit follows the sign (or
-// there is a blank first): the full scan then starts at the cursor.
+// there is a blank first): the full scan then starts at the cursor. Filled by Common_Literal on
+// every way out that hands on, so that a caller need not clear it on the way in.
 template <class U>
 struct Handed_On {
-  bool in_numeral = false;
-  bool minus = false;
-  int64_t position = 0;
-  U value = 0;
+  bool in_numeral;
+  bool minus;
+  int64_t position;
+  U value;
 };
 
 // The common literal: no blank before it, a sign ("-" only for a signed type), a numeral with
@@ -173,13 +174,17 @@ template <class T, class U = std::make_unsigned_t<T>>
 bool Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
                     Handed_On<U>& handed_on) {
   constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
-  if (cursor > limit) return false;
+  const auto from_scratch = [&handed_on] {
+    handed_on.in_numeral = false;
+    return false;
+  };
+  if (cursor > limit) return from_scratch();
   ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read without At
   const char* const first = source.Data() + (cursor - source.First());
   const char* const end = source.Data() + (int64_t{limit} - source.First()) + 1;
   const bool minus = std::is_signed_v<T> && *first == '-';
   const char* const digits = first + int{minus || *first == '+'};
-  if (digits == end || !Is_Decimal_Digit(*digits)) return false;
+  if (digits == end || !Is_Decimal_Digit(*digits)) return from_scratch();
   U magnitude = Decimal_Digits::Value(*digits);
   const Walked numeral = Walk_Numeral<Decimal_Digits>(digits + 1, end, [&](unsigned digit) {
     return Take_Fitting(magnitude, U{10}, Always_Fits, digit);
