@@ -58,7 +58,8 @@ Shared_Status Shared_Value(std::string_view form) {
 const char* New_Temporary_File() {
   Heap_Block block(sizeof(Temp_File_Record));
   auto* entry = new (block.Get()) Temp_File_Record;
-  if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name, entry->identity))
+  if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name, entry->identity,
+                                          entry->descriptor))
     Raise_Exception_Always(Use_Error, "s-fileio:798");
   block.Release();
   const Task_Lock lock;
