@@ -1,8 +1,7 @@
 #include "zorvel/core/finalization.h"
 
-#include <string>
-
 #include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/internal/first_failure.h"
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
@@ -17,14 +16,6 @@ void Finalize_Global_List() {
 }
 
 }  // namespace
-
-void Raise_From_Finalize(const Exception_Occurrence& kept) {
-  if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
-  std::string message = "exception ";
-  message += Full_Name_Of(kept.Id);
-  message += " raised during finalization";
-  Raise_Exception_No_Defer(Program_Error, message);
-}
 
 void Final_List::Attach(Finalizable& object) {
   object.next_ = head_;

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "zorvel/core/finalization.h"
+#include "zorvel/exceptions/internal/first_failure.h"
 #include "zorvel/exceptions/last_chance.h"
 
 namespace zorvel {
