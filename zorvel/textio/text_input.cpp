@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace zorvel {
 
@@ -139,22 +139,36 @@ std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_be
   return stored;
 }
 
-// The rest of a line longer than 500 characters, read a block at a time until a read comes
-// back short; then the string grows once, to the line's length, and takes the blocks. Each
-// character is copied twice whatever the length, and no memory past the line is filled, so the
-// cost per character stays flat. The end of the file right after a full read ends the line as
-// a line terminator would.
+// Doubles the file's long-line buffer, keeping its first gathered characters.
+void Grow_Long_Line(Text_File file, std::size_t gathered) {
+  auto grown = std::make_unique_for_overwrite<char[]>(2 * file->long_line_size);
+  std::memcpy(grown.get(), file->long_line.get(), gathered);
+  file->long_line = std::move(grown);
+  file->long_line_size *= 2;
+}
+
+// The rest of a line longer than 500 characters, gathered in the file's long-line buffer
+// (64 KB at first, doubled while a read fills it) until a read comes back short; then the
+// string grows once, to the line's length, and takes it. Each character is copied twice, no
+// memory past the line is filled, and once the buffer has grown to the longest line nothing
+// but the string is allocated, so the cost per character stays flat. The end of the file right
+// after a full read ends the line as a line terminator would.
 void Get_Rest(Text_File file, std::string& line) {
-  constexpr std::size_t Block = 65536;
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::size_t read;
-  do {
-    blocks.push_back(std::make_unique_for_overwrite<char[]>(Block));
-    read = Take_Line(file, blocks.back().get(), Block, true);
-  } while (read == Block);
-  line.reserve(line.size() + (blocks.size() - 1) * Block + read);
-  for (std::size_t k = 0; k + 1 < blocks.size(); ++k) line.append(blocks[k].get(), Block);
-  line.append(blocks.back().get(), read);
+  constexpr std::size_t First_Size = 65536;
+  if (file->long_line_size == 0) {
+    file->long_line = std::make_unique_for_overwrite<char[]>(First_Size);
+    file->long_line_size = First_Size;
+  }
+  std::size_t gathered = 0;
+  for (;;) {
+    const std::size_t room = file->long_line_size - gathered;
+    const std::size_t read = Take_Line(file, file->long_line.get() + gathered, room, true);
+    gathered += read;
+    if (read < room) break;
+    Grow_Long_Line(file, gathered);
+  }
+  line.reserve(line.size() + gathered);
+  line.append(file->long_line.get(), gathered);
 }
 
 // The stream read while a line terminator is read ahead: it comes first.
