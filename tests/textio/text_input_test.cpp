@@ -260,8 +260,8 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   EXPECT_EQ(Outcome_Of([&] { Get_Line(file); }), Raise_Of(End_Error, "a-textio:631"));
 }
 
-// Long lines are gathered in a buffer kept with the file: a shorter line after a longer one
-// brings back nothing of it, and a longer one still comes back whole.
+// Long lines are gathered in a buffer kept for the next one, from this file or another: a
+// shorter line after a longer one brings back nothing of it, and a longer one comes back whole.
 TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
   std::vector<std::string> lines;
   std::string contents;
@@ -272,10 +272,13 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
     contents += lines.back() + '\n';
   }
   Temp_File disk(contents);
-  Text_File file = Open_Text_File(disk, File_Mode::In_File);
-  for (const std::string& line : lines) EXPECT_TRUE(Get_Line(file) == line) << line.size();
-  EXPECT_EQ(file->line, 6);
-  EXPECT_TRUE(End_Of_File(file));
+  for (int pass = 1; pass <= 2; ++pass) {
+    Text_File file = Open_Text_File(disk, File_Mode::In_File);
+    for (const std::string& line : lines)
+      EXPECT_TRUE(Get_Line(file) == line) << line.size() << " in pass " << pass;
+    EXPECT_EQ(file->line, 6);
+    EXPECT_TRUE(End_Of_File(file));
+  }
 }
 
 // Get_Line takes what the stream holds in its buffer a block at a time: lines that straddle

@@ -2,9 +2,7 @@
 // three standard files, the current files, and the operations on whole text files.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "zorvel/textio/file_control.h"
 
@@ -36,11 +34,6 @@ struct Text_AFCB final : AFCB {
   // stream ahead of the logical position.
   bool line_end_read_ahead = false;
   bool page_end_read_ahead = false;
-  // Input only: where the function form of Get_Line gathers a line longer than its first read.
-  // Kept from one such line to the next, and freed with the record, so that a long line costs
-  // no allocation but the string returned, whatever the allocator does with freed memory.
-  std::unique_ptr<char[]> long_line;
-  std::size_t long_line_size = 0;
 
   Stream_Element_Offset Read(Stream_Element_Buffer item) override;
   void Write(Stream_Element_Ref item) override;
