@@ -3,13 +3,14 @@
 report (BUILD/bench.txt and BUILD/bench.json), prints the tables of bench/ratios.py and writes
 the ratio chart BUILD/ratios.svg.
 
-Every benchmark runs five times; within a group, the runs of all its benchmarks are interleaved
-in random order, so that a row's operation and its peer, which share a group, meet the same load.
-Each group runs in a process of its own. The rows of lines of 10 B to 16 MB run twice: first, in
-a fresh process before anything else, and last, in one process after the reading and writing
-benchmarks of short lines (in order, not interleaved), so that a cost that depends on what ran
-before (the heap's state, the allocator's thresholds) shows as a difference between the two
-growth tables. The tables also go to BUILD/bench.md in Markdown, as README shows them.
+Every benchmark runs five times, after a warm-up that takes what a first use costs (a buffer's
+growth, memory faulted in) out of the repetitions; within a group, the runs of all its
+benchmarks are interleaved in random order, so that a row's operation and its peer, which share
+a group, meet the same load. Each group runs in a process of its own. The rows of lines of
+10 B to 16 MB run twice: first, in a fresh process before anything else, and last, mixed in one
+process with the reading and writing benchmarks of short lines, so that a cost that depends on
+what ran before (the heap's state, the allocator's thresholds) shows as a difference between
+the two growth tables. The tables also go to BUILD/bench.md in Markdown, as README shows them.
 Extra arguments go to Google Benchmark; one of them that is a --benchmark_filter runs only that
 filter, as one group.
 
@@ -27,22 +28,23 @@ import ratios
 SHORT_LINES = "^BM_(Get_Line|getline|Get_Character|getc|Put_Line|Put_New_Line|fwrite)$"
 
 # (what the group measures, the filter that selects its benchmarks, the growth run it makes or
-# None, whether its benchmarks are interleaved)
+# None)
 GROUPS = [
-    ("lines of 10 B to 16 MB, in a fresh process", "_Sized/", "first", True),
+    ("lines of 10 B to 16 MB, in a fresh process", "_Sized/", "first"),
     ("scanning literals", "^BM_(Scan_Integer|Value_Integer|from_chars|strtol|Plain_|stoi)",
-     None, True),
-    ("integer images", "^BM_(Set_Image|to_chars|snprintf)", None, True),
+     None),
+    ("integer images", "^BM_(Set_Image|to_chars|snprintf)", None),
     ("reading a 100 MB file of short lines", "^BM_(Get_Line|getline|Get_Character|getc)$",
-     None, True),
-    ("writing a million lines", "^BM_(Put_Line|Put_New_Line|fwrite)$", None, True),
-    ("integer input and output", "^BM_(Integer_Get|fscanf|Integer_Put|fprintf)$", None, True),
-    ("files of 10^3 to 10^7 integers", "^BM_Integer_Get_Count/", None, True),
-    ("short lines read and written, then lines of 10 B to 16 MB", f"{SHORT_LINES}|_Sized/",
-     "after", False),
+     None),
+    ("writing a million lines", "^BM_(Put_Line|Put_New_Line|fwrite)$", None),
+    ("integer input and output", "^BM_(Integer_Get|fscanf|Integer_Put|fprintf)$", None),
+    ("files of 10^3 to 10^7 integers", "^BM_Integer_Get_Count/", None),
+    ("short lines read and written, mixed with lines of 10 B to 16 MB", f"{SHORT_LINES}|_Sized/",
+     "after"),
 ]
 
 OPTIONS = ["--benchmark_repetitions=5", "--benchmark_min_time=0.2",
+           "--benchmark_min_warmup_time=0.1", "--benchmark_enable_random_interleaving=true",
            "--benchmark_display_aggregates_only=true", "--benchmark_out_format=json"]
 
 
@@ -51,20 +53,18 @@ def run_groups(build, extra):
     each of a growth run marked with it ("growth_run")."""
     program = os.path.join(build, "bench", "zorvel_bench")
     filters = [arg for arg in extra if arg.startswith("--benchmark_filter=")]
-    groups = [("the benchmarks chosen", filters[-1].split("=", 1)[1], None, True)] \
-        if filters else GROUPS
+    groups = [("the benchmarks chosen", filters[-1].split("=", 1)[1], None)] if filters else GROUPS
     extra = [arg for arg in extra if arg not in filters]
     entries = []
     context = None
     with open(os.path.join(build, "bench.txt"), "w") as console:
-        for k, (title, pattern, growth_run, interleaved) in enumerate(groups, 1):
+        for k, (title, pattern, growth_run) in enumerate(groups, 1):
             print(f"[{k}/{len(groups)}] {title} ...", end="", flush=True)
             start = time.monotonic()
             out = os.path.join(build, f"bench-{k}.json")
             console.flush()
-            order = [f"--benchmark_enable_random_interleaving={str(interleaved).lower()}"]
             subprocess.run([program, f"--benchmark_filter={pattern}",
-                            f"--benchmark_out={out}"] + OPTIONS + order + extra,
+                            f"--benchmark_out={out}"] + OPTIONS + extra,
                            stdout=console, stderr=subprocess.STDOUT, check=True)
             print(f" {time.monotonic() - start:.0f} s", flush=True)
             with open(out) as text:
