@@ -170,11 +170,11 @@ std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_be
 }
 
 // Where the function form of Get_Line gathers the rest of a long line: 64 KB at first, doubled
-// while a read fills it, and kept for the thread's next long line. Fresh memory is dear (each
-// page is faulted in and zeroed by the system, which costs more than reading its bytes), and
-// whether a block freed and asked for again is fresh depends on what the allocator has done
-// with freed memory before: kept, a line costs no allocation but the string returned, in any
-// order of lines and files.
+// while a read fills it, and kept for the thread's next long line (up to Long_Line_Kept).
+// Fresh memory is dear (each page is faulted in and zeroed by the system, which costs more than
+// reading its bytes), and whether a block freed and asked for again is fresh depends on what the
+// allocator has done with freed memory before: kept, a line costs no allocation but the string
+// returned, in any order of lines and files.
 struct Long_Line_Buffer {
   std::unique_ptr<char[]> data;
   std::size_t size = 0;
@@ -188,6 +188,9 @@ struct Long_Line_Buffer {
   }
 };
 thread_local Long_Line_Buffer Long_Line;
+// A buffer grown past this is given back after its line, so that one huge line does not hold
+// its size for the rest of the thread's life.
+constexpr std::size_t Long_Line_Kept = std::size_t{32} << 20;
 
 // The rest of a line longer than the function's first read, gathered in Long_Line until a read
 // comes back short; returns its length. The end of the file right after a full read ends the
@@ -395,6 +398,7 @@ std::string Get_Line(Text_File file) {
   std::string line;
   line.reserve(First_Read + rest);
   line.append(buffer, First_Read).append(Long_Line.data.get(), rest);
+  if (Long_Line.size > Long_Line_Kept) Long_Line = {};
   return line;
 }
 std::string Get_Line() {
