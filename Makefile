@@ -5,11 +5,15 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN ?= cmake/mingw-w64-x86_64.cmake
+DOCS_BUILD ?= build-docs
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 10000000
+FUZZ_LONG_SECONDS ?= 0
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize windows test-windows bench fuzz format check-format clean
+.PHONY: all build run test test-sanitize windows test-windows bench fuzz fuzz-long fuzz-build docs format check-format\
+  clean
 
 all: build
 
@@ -24,13 +28,13 @@ run: $(BUILD)/CMakeCache.txt
 	$(BUILD)/quandrel
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DZORVEL_SANITIZE=ON -DZORVEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Windows x86-64 with mingw-w64 (Debian packages g++-mingw-w64-x86-64, and wine64 for the tests):
 # quandrel.exe, libzorvel.a and the examples in $(WINDOWS_BUILD), statically linked. test-windows
@@ -68,19 +72,38 @@ bench:
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs each one for
 # FUZZ_SECONDS, growing a corpus in $(FUZZ_BUILD)/corpus from the seeds in fuzz/corpus (and
 # with the dictionary fuzz/NAME.dict where there is one).
-fuzz:
+fuzz: fuzz-build
+	$(call run_fuzz_targets,-max_total_time=$(FUZZ_SECONDS))
+
+# The same, each target run to FUZZ_RUNS inputs (ten million) or, when FUZZ_LONG_SECONDS is
+# set, for that many seconds at most.
+fuzz-long: fuzz-build
+	$(call run_fuzz_targets,-runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_LONG_SECONDS) -print_final_stats=1)
+
+fuzz-build:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DZORVEL_FUZZ=ON -DZORVEL_SANITIZE=ON -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# $(1): the options of every run.
+define run_fuzz_targets
 	for source in fuzz/*_fuzz.cpp; do \
 	  name=$$(basename $$source .cpp); \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
-	  $(FUZZ_BUILD)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_BUILD)/fuzz/$$name $(1) \
 	    -artifact_prefix=$(FUZZ_BUILD)/$$name- \
 	    $$(ls fuzz/$$name.dict 2>/dev/null | sed 's/^/-dict=/') \
 	    $(FUZZ_BUILD)/corpus/$$name $$(ls -d fuzz/corpus/$$name 2>/dev/null) || exit 1; \
 	done
+endef
+
+# The API reference from the installed headers, with Doxygen, into $(DOCS_BUILD)/html; a warning
+# fails it.
+docs:
+	cmake -S . -B $(DOCS_BUILD) -G Ninja -DZORVEL_DOCS=ON -DZORVEL_TESTS=OFF -DZORVEL_EXAMPLES=OFF \
+	  -DZORVEL_PROGRAM=OFF -DZORVEL_INSTALL=OFF $(CMAKE_FLAGS)
+	cmake --build $(DOCS_BUILD) --target docs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -90,4 +113,4 @@ check-format:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DOCS_BUILD) $(WINDOWS_BUILD)

@@ -41,7 +41,8 @@ class Kept_On_Purpose {
   }
 
   // The bytes that the identities and entries made since cost the budget. The files of the
-  // entries go at once: the tests' run never reaches its end-of-run clean-up.
+  // entries, and the descriptors that the entries hold, go at once: the tests' run never
+  // reaches its end-of-run clean-up.
   uint32_t Bytes_Since() const {
     uint32_t bytes = 0;
     for (Exception_Id id = Get_First(); id != Null_Id; id = Get_Next()) {
@@ -52,6 +53,8 @@ class Kept_On_Purpose {
     for (Temp_File_Record* entry = Temp_Files; entry != newest_temporary_; entry = entry->next) {
       bytes += static_cast<uint32_t>(c_stdio::Usable_Size(entry));
       unlink(entry->name);
+      close(entry->descriptor);
+      entry->descriptor = -1;
     }
     return bytes;
   }
@@ -98,16 +101,16 @@ class Allocation_Walk : public ::testing::Test {
     Held held;
     if (row.set_up) row.set_up(held);
 
-    detail::Fail_After(successes, once);
+    test_seam::Fail_After(successes, once);
     try {
       row.operation(held);
     } catch (const Propagation& raised) {
-      detail::Disarm();
+      test_seam::Disarm();
       EXPECT_TRUE(Handles(raised, {Storage_Error})) << what << ": " << Full_Name_Of(raised.Id());
       EXPECT_EQ(Current_Occurrence().Message(), "heap exhausted") << what;
     }
-    detail::Disarm();
-    const bool refused = detail::Seam_Refused();
+    test_seam::Disarm();
+    const bool refused = test_seam::Seam_Refused();
     held.Release();
 
     EXPECT_EQ(Available_Memory(), budget - kept.Bytes_Since()) << what;

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/support/child_process.h"
 
@@ -120,6 +121,19 @@ TEST(Fault_Report_Without_Probe_Pipe, Stack_Overflow_Is_Still_Storage_Error) {
   }
 }
 
+// AddressSanitizer may warn, once, that it cannot tell the stack's bounds when the watchdog's
+// handler ends the run from the alternate stack; the warning is its own, not the report's.
+std::string Without_Stack_Warning(const std::string& err) {
+  constexpr std::string_view Warning =
+      "WARNING: ASan is ignoring requested __asan_handle_no_return";
+  const std::size_t found = err.find(Warning);
+  if (found == std::string::npos) return err;
+  const std::size_t start = err.rfind('\n', found) + 1;  // its "==pid==" prefix too
+  std::size_t end = found;
+  for (int line = 0; line < 3 && end != std::string::npos; ++line) end = err.find('\n', end + 1);
+  return err.substr(0, start) + (end == std::string::npos ? "" : err.substr(end + 1));
+}
+
 // A raise from a fault that cannot finish: the raise faults in turn (every allocation faults),
 // or waits for the allocator's lock, which the faulting code holds. Either ends at once, or
 // within the watchdog's second, in the report of the first fault and status 1, where it used
@@ -130,12 +144,38 @@ TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
   for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
     const Child_Result result = Run_Program({Test_Program("allocator_faults"), name}, options);
     EXPECT_FALSE(result.timed_out) << name;
-    EXPECT_EQ(result.err, "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n") << name;
+    EXPECT_TRUE(Without_Stack_Warning(result.err)
+                    .starts_with("\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"))
+        << name << ": " << result.err;
     EXPECT_EQ(result.exit_status, 1) << name;
   }
 }
 
-// The watchdog that bounds a fault's raise stops when a handler takes the exception.
+// Only the wait for the allocator's lock is bounded, and its report says so.
+TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
+  testing::Child_Options options;
+  options.timeout_seconds = 10;
+  const Child_Result result =
+      Run_Program({Test_Program("allocator_faults"), "fault_holding_the_lock"}, options);
+  EXPECT_EQ(Without_Stack_Warning(result.err),
+            "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
+            "zorvel: the raise of this fault waited a second for the allocator, whose lock the "
+            "faulting code holds; the run ends here\n");
+}
+
+// However a fault's exception is caught, and however long the destructors on its way take, the
+// program goes on past the bound on a fault's raise, its own SIGRTMAX action in place.
+TEST(Fault_Raise_That_Cannot_Finish, A_Fault_Caught_Any_Way_Lets_The_Program_Run_On) {
+  for (const char* name : {"caught_as_std_exception", "caught_by_ellipsis", "caught_as_propagation",
+                           "handled_after_slow_cleanup"}) {
+    const Child_Result result = Run_Program({Test_Program("allocator_faults"), name});
+    EXPECT_EQ(result.out, "went on\n") << name;
+    EXPECT_EQ(result.err, "") << name;
+    EXPECT_EQ(result.exit_status, 0) << name;
+  }
+}
+
+// The watchdog that bounds a fault's raise stops before the handler: the program runs on past it.
 TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Past_The_Bound) {
   const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});
   EXPECT_EQ(result.out, "went on\n");

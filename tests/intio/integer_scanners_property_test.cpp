@@ -1,6 +1,8 @@
 // Generated literals, decimal and based in every base, with underscores, leading zeros and
 // exponents, most of them near the edges of the four result types: each scan agrees with the
-// value that the test computes itself in 128-bit arithmetic, and every malformed variant raises.
+// value that the test computes itself in 128-bit arithmetic, and every malformed variant raises;
+// the common path and the full scan agree on all of them; and the parses that raise nothing agree
+// with the raising ones on every text, valid or not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,8 +14,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "tests/support/raise_test.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 namespace zorvel {
 namespace {
@@ -243,7 +246,33 @@ void Expect_Value(Result (*conversion)(String_Ref), const Literal& literal) {
   EXPECT_EQ(Value(conversion, text), Expected<Result>(literal)) << "\"" << text << "\"";
 }
 
+template <class Result>
+using Attempt = Parsed<Result> (*)(String_Ref) noexcept;
+
+// Try_Value_ gives what Value_ gives: the same value, or the failure whose message it raised.
+template <class Result>
+void Expect_Try_Agrees(Result (*conversion)(String_Ref), Attempt<Result> attempt,
+                       const std::string& text) {
+  const Parsed<Result> parsed = attempt(Indexed(text));
+  Result value = 0;
+  const Exception_Occurrence raised =
+      testing::Raised_By([&] { value = conversion(Indexed(text)); });
+  EXPECT_EQ(parsed.failure.Message(), raised.Message()) << "\"" << text << "\"";
+  EXPECT_EQ(static_cast<bool>(parsed), raised.Id == Null_Id) << "\"" << text << "\"";
+  EXPECT_EQ(parsed.value, value) << "\"" << text << "\"";
+}
+
+void Expect_Every_Try_Agrees(const std::string& text) {
+  Expect_Try_Agrees<int32_t>(Value_Integer, Try_Value_Integer, text);
+  Expect_Try_Agrees<int64_t>(Value_Long_Long_Integer, Try_Value_Long_Long_Integer, text);
+  Expect_Try_Agrees<uint32_t>(Value_Unsigned, Try_Value_Unsigned, text);
+  Expect_Try_Agrees<uint64_t>(Value_Long_Long_Unsigned, Try_Value_Long_Long_Unsigned, text);
+}
+
 constexpr int Rounds = 20000;
+// The parses that raise nothing are held to the raising ones on every fourth round: each check
+// raises again, which costs most under the sanitizers.
+constexpr int Try_Every = 4;
 
 TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
   Literal_Generator generator;
@@ -259,6 +288,7 @@ TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
     Expect_Value(Value_Long_Long_Integer, literal);
     Expect_Value(Value_Unsigned, literal);
     Expect_Value(Value_Long_Long_Unsigned, literal);
+    if (round % Try_Every == 0) Expect_Every_Try_Agrees(literal.parts.Text() + after);
     if (HasFailure()) return;
   }
 }
@@ -271,6 +301,57 @@ TEST(Scanners_Property, Malformed_Literals_Raise) {
     EXPECT_EQ(Value(Value_Long_Long_Integer, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Unsigned, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Long_Long_Unsigned, text), std::nullopt) << "\"" << text << "\"";
+    if (round % Try_Every == 0) Expect_Every_Try_Agrees(text);
+    if (HasFailure()) return;
+  }
+}
+
+// What a scan came to, in one line: its value or its failure, and where its cursor rests.
+template <class T>
+std::string Outcome(const detail::Scanned<T>& scanned) {
+  const std::string result = scanned.Failed() ? std::string(scanned.failure.unit) + ":" +
+                                                    std::to_string(scanned.failure.line)
+                                              : std::to_string(scanned.value);
+  return result + " at " + std::to_string(scanned.cursor);
+}
+
+// Wherever the common path takes a literal, a full scan from scratch gives the same value and
+// cursor; wherever it hands one on, going on from what it learned gives what a full scan from
+// scratch gives, failures alike.
+template <class T>
+void Expect_Paths_Agree(const std::string& text) {
+  const String_Ref source = Indexed(text);
+  const detail::Scanned<T> full = detail::Full_Scan<T>(source, 1, source.Last());
+  T value;
+  int64_t cursor = 1;
+  detail::Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (detail::Common_Literal(source, cursor, source.Last(), value, handed_on)) {
+    EXPECT_EQ(Outcome(full), Outcome<T>({value, cursor, {}})) << "\"" << text << "\"";
+  } else {
+    EXPECT_EQ(Outcome(detail::Full_Scan<T>(source, 1, source.Last(), handed_on)), Outcome(full))
+        << "\"" << text << "\"";
+  }
+}
+
+void Expect_Paths_Agree_In_Every_Type(const std::string& text) {
+  Expect_Paths_Agree<int32_t>(text);
+  Expect_Paths_Agree<int64_t>(text);
+  Expect_Paths_Agree<uint32_t>(text);
+  Expect_Paths_Agree<uint64_t>(text);
+}
+
+TEST(Scanners_Property, Common_Path_Agrees_With_The_Full_Scan) {
+  for (const char* text : {"", " 1", "-", "+_1", "1__2", "1_", "12#", "2#1_#", "16#FF#e", "1e+",
+                           "99999999999999999999_9", "-2147483648", "18446744073709551616"}) {
+    Expect_Paths_Agree_In_Every_Type(text);
+  }
+  Literal_Generator generator;
+  const std::string followers[] = {"", " ", "_", "#", "e", "x"};
+  for (int round = 0; round < Rounds; ++round) {
+    const Literal_Parts parts = generator.Next().parts;
+    const std::string& after = followers[round % std::size(followers)];
+    Expect_Paths_Agree_In_Every_Type(parts.Text() + after);
+    Expect_Paths_Agree_In_Every_Type(generator.Malformed(parts).Text() + after);
     if (HasFailure()) return;
   }
 }

@@ -8,6 +8,7 @@
 #include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/last_chance.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 #include "zorvel/textio/internal/text_files.h"
 
 namespace zorvel {
@@ -46,6 +47,17 @@ constexpr Module_Step Module_Order[] = {
     {"Tags (body)", nullptr},
 };
 
+// A second start-up would chain the standard files a second time, and the end of the run would
+// then go round that chain for ever: it is refused before it changes anything.
+bool Started = false;
+
+[[noreturn]] void Report_Second_Start_Up() {
+  c_stdio::To_Stderr(
+      "zorvel: the run-time was started twice; zorvel::Runtime_Init is called once, by "
+      "zorvel::Process_Entry or by a main of the program's own, never by both\n");
+  c_stdio::Exit(1);
+}
+
 void Init_Float() {
   std::fesetenv(FE_DFL_ENV);
 }
@@ -59,13 +71,13 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)()) 
   Initialize_Platform();
   try {
     Runtime_Init();
-    detail::Break_Start();
+    kept_interface::Break_Start();
     main_procedure();
     Runtime_Final();
   } catch (...) {
     Report_Unhandled_Exception();
   }
-  detail::Finalize_Platform();
+  kept_interface::Finalize_Platform();
   return Exit_Status;
 }
 
@@ -76,13 +88,15 @@ void Initialize_Platform() {
 }
 
 void Runtime_Init() {
-  detail::Config = detail::Configuration{};
-  if (detail::Handler_Installed == 0) detail::Install_Handler();
+  if (Started) Report_Second_Start_Up();
+  Started = true;
+  kept_interface::Config = kept_interface::Configuration{};
+  if (kept_interface::Handler_Installed == 0) kept_interface::Install_Handler();
   for (const Module_Step& step : Module_Order)
     if (step.initialize != nullptr) step.initialize();
 }
 
-namespace detail {
+namespace kept_interface {
 
 void Install_Handler() {
   Handler_Installed = 1;
@@ -92,6 +106,6 @@ void Break_Start() {}
 
 void Finalize_Platform() {}
 
-}  // namespace detail
+}  // namespace kept_interface
 
 }  // namespace zorvel

@@ -26,6 +26,8 @@
 
 #include <ctime>
 
+#include "zorvel/runtime/internal/file_system.h"
+
 #if !defined(__x86_64__)
 #error "The fault mapping reads x86-64 registers; port it to this processor first."
 #endif
@@ -61,15 +63,15 @@ constexpr Mapping Int_Overflow{Constraint_Error, "EXCEPTION_INT_OVERFLOW"};
 constexpr Mapping Priv_Instruction{Program_Error, "EXCEPTION_PRIV_INSTRUCTION"};
 constexpr Mapping Unhandled_Signal{Program_Error, "unhandled signal"};
 
-// The last-chance report of a fault ("raised NAME : MESSAGE" between line feeds) for a run that
-// must end without the heap or the C library's streams; its length.
-constexpr std::size_t Fault_Report_Size = 256;
+// The last-chance report of a fault ("raised NAME : MESSAGE" between line feeds), then note, for a
+// run that must end without the heap or the C library's streams; its length.
+constexpr std::size_t Fault_Report_Size = 512;
 __attribute__((no_sanitize("address"))) std::size_t Fault_Report(
-    const Mapping& fault, char (&report)[Fault_Report_Size]) {
+    const Mapping& fault, std::string_view note, char (&report)[Fault_Report_Size]) {
   std::size_t length = 0;
   for (std::string_view part :
        {std::string_view("\nraised "), Full_Name_Of(fault.exception), std::string_view(" : "),
-        std::string_view(fault.message), std::string_view("\n")}) {
+        std::string_view(fault.message), std::string_view("\n"), note}) {
     part = part.substr(0, Fault_Report_Size - length);
     std::memcpy(report + length, part.data(), part.size());
     length += part.size();
@@ -77,7 +79,9 @@ __attribute__((no_sanitize("address"))) std::size_t Fault_Report(
   return length;
 }
 
-// The fault being raised, from its mapping until its exception is handled.
+// The fault being raised. On Windows it is cleared once its exception is handled; on Linux it
+// stays the last one raised, as a fault that interrupts code on the alternate stack can only
+// have interrupted its raise.
 const Mapping* volatile Raising = nullptr;
 
 constexpr std::uintptr_t Page_Size = 4096;
@@ -158,7 +162,7 @@ bool Overflowed = false;  // the stack's guard page is spent until the fault is 
 
 [[noreturn]] void End_Run_With_Fault_Report(const Mapping& fault) {
   char report[Fault_Report_Size];
-  const std::size_t length = Fault_Report(fault, report);
+  const std::size_t length = Fault_Report(fault, "", report);
   DWORD written;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), report, static_cast<DWORD>(length), &written, nullptr);
   TerminateProcess(GetCurrentProcess(), 1);
@@ -257,6 +261,10 @@ LONG CALLBACK Fault_Handler(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
+// Nothing waits on a timer here: a raise that faults again ends the run at once, and the stack
+// guard below the raise stays armed until the exception is handled.
+void Fault_Thrown() {}
+
 void Fault_Handled() {
   if (Raising == nullptr) return;
   Raising = nullptr;
@@ -321,19 +329,12 @@ bool Is_Access_Error(int code) {
   return code == SEGV_MAPERR || code == SEGV_ACCERR || code == SEGV_PKUERR;
 }
 
-// The pipe keeps clear of the standard descriptors, which a program may start with closed.
-int Above_Standard_Descriptors(int descriptor) {
-  if (descriptor > STDERR_FILENO) return descriptor;
-  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(descriptor);
-  return moved;
-}
-
 void Make_Probe_Pipe() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  Probe_Pipe[0] = Above_Standard_Descriptors(ends[0]);
-  Probe_Pipe[1] = Above_Standard_Descriptors(ends[1]);
+  // The pipe keeps clear of the standard descriptors, which a program may start with closed.
+  Probe_Pipe[0] = file_system::Above_Standard_Descriptors(ends[0]);
+  Probe_Pipe[1] = file_system::Above_Standard_Descriptors(ends[1]);
 }
 
 // The main stack reaches from its top at start-up down to the stack size limit. Its top is the
@@ -433,9 +434,9 @@ Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
 // A raise that cannot finish. The raise of a fault runs on the alternate stack until
 // propagation reaches the first frame that it cleans up or that handles it; a fault there (the
 // raise faulting in turn, say in a corrupted heap) would be mapped again and again for ever.
-// And the faulting code may hold a lock, the C library allocator's say, that the raise or the
-// report then waits for. Either way the run ends with the report of the fault being raised,
-// written with nothing but the write system call, and status 1.
+// And the faulting code may hold a lock, the C library allocator's say, that the allocation of
+// the thrown object then waits for. Either way the run ends with the report of the fault being
+// raised, written with nothing but the write system call, and status 1.
 
 // Room for the handler, the raise and the unwinder's search, with an inaccessible page below it
 // so that running out of it ends the process instead of overwriting memory.
@@ -446,12 +447,13 @@ bool On_Alternate_Stack(std::uintptr_t stack_pointer) {
   return stack_pointer - Alternate_Stack_Base < Alternate_Stack_Size;
 }
 
-// The last-chance report's usual form, built on the stack and written in one piece. Without the
-// address sanitizer, whose bookkeeping around calls that never return takes locks of its own.
+// The last-chance report's usual form, then note, built on the stack and written in one piece.
+// Without the address sanitizer, whose bookkeeping around calls that never return takes locks
+// of its own.
 [[noreturn]] __attribute__((no_sanitize("address"))) void End_Run_With_Fault_Report(
-    const Mapping& fault) {
+    const Mapping& fault, std::string_view note = "") {
   char report[Fault_Report_Size];
-  const std::size_t length = Fault_Report(fault, report);
+  const std::size_t length = Fault_Report(fault, note, report);
   for (std::size_t done = 0; done < length;) {
     const long written = syscall(SYS_write, long{STDERR_FILENO}, report + done, length - done);
     if (written <= 0) break;
@@ -463,9 +465,10 @@ bool On_Alternate_Stack(std::uintptr_t stack_pointer) {
   __builtin_unreachable();
 }
 
-// The watchdog: a timer started by the mapping of a fault and stopped when its exception is
-// handled. At expiry the raise or the report has been waiting for a second, for a lock that
-// nothing will release.
+// The watchdog: a timer started by the mapping of a fault and stopped as soon as the thrown
+// object exists, so that it bounds the raise's allocation and nothing after it. At expiry that
+// allocation has been waiting for a second, for a lock that nothing will release. SIGRTMAX has
+// the watchdog's handler only while the timer runs.
 constexpr int Watchdog_Seconds = 1;
 constexpr int Watchdog_Cookie = 0x7a6f72;  // tells its expiry from the same signal sent by hand
 int Watchdog_Signal() {
@@ -473,13 +476,16 @@ int Watchdog_Signal() {
 }
 
 int Watchdog_Timer = -1;  // the kernel's timer, made at the first fault
+bool Watchdog_Running = false;
 struct sigaction Before_Watchdog {};
 
 __attribute__((no_sanitize("address"))) void Watchdog_Expired(int /*signal*/, siginfo_t* info,
                                                               void* /*context*/) {
   const Mapping* fault = Raising;
   if (info->si_code == SI_TIMER && info->si_value.sival_int == Watchdog_Cookie && fault != nullptr)
-    End_Run_With_Fault_Report(*fault);
+    End_Run_With_Fault_Report(*fault,
+                              "zorvel: the raise of this fault waited a second for the allocator, "
+                              "whose lock the faulting code holds; the run ends here\n");
 }
 
 // Straight system calls: the C library's timer_create may allocate.
@@ -500,10 +506,13 @@ void Start_Watchdog() {
       return;
     }
   }
-  struct sigaction action {};
-  action.sa_sigaction = Watchdog_Expired;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigaction(Watchdog_Signal(), &action, &Before_Watchdog);
+  if (!Watchdog_Running) {
+    struct sigaction action {};
+    action.sa_sigaction = Watchdog_Expired;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(Watchdog_Signal(), &action, &Before_Watchdog);
+    Watchdog_Running = true;
+  }
   Set_Watchdog(Watchdog_Seconds);
 }
 
@@ -549,14 +558,15 @@ void Install_Alternate_Stack() {
 
 }  // namespace
 
-void Fault_Handled() {
-  if (Raising == nullptr) return;
-  if (Watchdog_Timer >= 0) {
-    Set_Watchdog(0);
-    sigaction(Watchdog_Signal(), &Before_Watchdog, nullptr);
-  }
-  Raising = nullptr;
+void Fault_Thrown() {
+  if (!Watchdog_Running) return;
+  Set_Watchdog(0);
+  sigaction(Watchdog_Signal(), &Before_Watchdog, nullptr);
+  Watchdog_Running = false;
 }
+
+// The alternate stack tells a fault inside a raise from any other: nothing to undo here.
+void Fault_Handled() {}
 
 void Install_Fault_Handler() {
   // Failures here leave the matching part undone (no stack: an overflow ends the process; no

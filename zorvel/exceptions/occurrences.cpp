@@ -384,6 +384,8 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 
 Propagation::Propagation(const Exception_Occurrence& x, bool from_fault) noexcept
     : id_(x.Id), state_(x.Private_Data), from_fault_(from_fault) {
+  // Made, a fault's thrown object shows that its raise asks the allocator for nothing more.
+  if (from_fault_) Fault_Thrown();
   std::size_t length = 0;
   auto append = [&](std::string_view text) {
     const std::size_t count = std::min(text.size(), What_Length - length);
@@ -451,10 +453,10 @@ std::string_view Exception_Name(const Exception_Occurrence& x) {
 
 ZORVEL_RAISE_CODE
 std::string_view Exception_Name_Simple(const Exception_Occurrence& x) {
+  // The name after its last dot; a dot that ends the name is no cut.
   const std::string_view name = Exception_Name(x);
-  std::size_t position = name.size();  // counted from 1; the last character is never the cut
-  while (position > 1 && name[position - 2] != '.') --position;
-  return position == 0 ? name : name.substr(position - 1);
+  const std::size_t dot = name.size() < 2 ? name.npos : name.rfind('.', name.size() - 2);
+  return dot == name.npos ? name : name.substr(dot + 1);
 }
 
 ZORVEL_RAISE_CODE

@@ -1,7 +1,9 @@
 #include "zorvel/intio/integer_output.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_images.h"
@@ -11,33 +13,23 @@ namespace zorvel {
 
 namespace {
 
-// The largest width; a buffer of this many characters holds any image justified to any width.
-constexpr int32_t Field_Last = 255;
 // Room for the longest image of any width: "-2#", 64 binary digits and "#".
 constexpr int32_t Longest_Image = 68;
 
-// The image routines of each width, chosen by the item's type.
-int32_t Set_Image_Width(int32_t v, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Width_Integer(v, width, s, p);
-}
-int32_t Set_Image_Width(int64_t v, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Width_Long_Long_Integer(v, width, s, p);
-}
-int32_t Set_Image_Based(int32_t v, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Based_Integer(v, base, width, s, p);
-}
-int32_t Set_Image_Based(int64_t v, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Based_Long_Long_Integer(v, base, width, s, p);
-}
-
 // The image of item justified to width: decimal for base 10 (the shortest image for width 0), else
-// based.
+// based; the routines of the item's width.
 template <class I>
 int32_t Set_Image(I item, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  return base == 10 ? Set_Image_Width(item, width, s, p) : Set_Image_Based(item, base, width, s, p);
+  if constexpr (std::is_same_v<I, int32_t>) {
+    return base == 10 ? Set_Image_Width_Integer(item, width, s, p)
+                      : Set_Image_Based_Integer(item, base, width, s, p);
+  } else {
+    return base == 10 ? Set_Image_Width_Long_Long_Integer(item, width, s, p)
+                      : Set_Image_Based_Long_Long_Integer(item, base, width, s, p);
+  }
 }
 
-// The image routines rely on a base in 2 .. 16, and the image buffer on a width in 0 .. 255.
+// The image routines rely on a base in 2 .. 16, and the image buffer on a width in 0 .. Field_Last.
 void Range_Check(bool in_range) {
   if (!in_range) Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinau", 0);
 }
@@ -67,6 +59,15 @@ void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
   Put_Item(file, {buffer.data(), 1, last});
 }
 
+template <class I>
+std::string Image_String(I item, int32_t width, int32_t base) {
+  Check_Width(width);
+  Check_Base(base);
+  std::array<char, Field_Last> buffer;
+  const int32_t last = Set_Image(item, base, width, {buffer.data(), 1, Field_Last}, 0);
+  return std::string(buffer.data(), static_cast<std::size_t>(last));
+}
+
 // The image justified to the length of the string to, built as the shortest image and then
 // placed, so that an image that does not fit leaves the string untouched whatever its length.
 template <class I>
@@ -94,6 +95,13 @@ void Puts_Int(String_Buffer to, int32_t item, int32_t base) {
 }
 void Puts_LLI(String_Buffer to, int64_t item, int32_t base) {
   Puts(to, item, base, "a-tiinau:292");
+}
+
+std::string Image_Int(int32_t item, int32_t width, int32_t base) {
+  return Image_String(item, width, base);
+}
+std::string Image_LLI(int64_t item, int32_t width, int32_t base) {
+  return Image_String(item, width, base);
 }
 
 void Put_Item(Text_File file, String_Ref item) {

@@ -1,5 +1,6 @@
 #include "zorvel/runtime/internal/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #if defined(_WIN32)
@@ -60,18 +61,58 @@ bool Identity_Of(int descriptor, File_Identity& identity) {
   return handle != -1 && Identity_Of_Handle(reinterpret_cast<HANDLE>(handle), identity);
 }
 
-bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity) {
+namespace {
+
+// A handle on name that reads attributes only and shares everything, delete included: it keeps
+// the file's index from going to another file, and stands in the way of no one, Delete and the
+// end of the run included. Not inherited by child processes.
+int Hold_Open(const char* name) {
+  const HANDLE handle = CreateFileA(name, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+  if (descriptor < 0) CloseHandle(handle);
+  return descriptor;
+}
+
+}  // namespace
+
+bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity,
+                           int& descriptor) {
   char folder[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof folder, folder);
   if (length == 0 || length >= sizeof folder) return false;
   // A unique number 0 asks for a new name and creates its file, so that no one else takes it.
   char name[MAX_PATH];
   if (GetTempFileNameA(folder, "zrv", 0, name) == 0) return false;
-  if (!Full_Path(name, buffer, size) || !Identity_Of(buffer, identity)) {
-    DeleteFileA(name);  // a file that cannot be told from another is not kept
-    return false;
-  }
-  return true;
+  descriptor = Full_Path(name, buffer, size) ? Above_Standard_Descriptors(Hold_Open(buffer)) : -1;
+  if (descriptor >= 0 && Identity_Of(descriptor, identity)) return true;
+  // A file that cannot be told from another, or kept open, is not kept.
+  DeleteFileA(name);
+  if (descriptor >= 0) _close(descriptor);
+  return false;
+}
+
+// A file deleted while open waits for its last handle with its name still listed, but that name
+// opens nothing more: its identity cannot be read, so it names no open file.
+bool Names_Open_File(const char* name, int descriptor) {
+  File_Identity open_file;
+  File_Identity named;
+  return Identity_Of(descriptor, open_file) && Identity_Of(name, named) && named == open_file;
+}
+
+void Close_Descriptor(int descriptor) {
+  _close(descriptor);
+}
+
+// The C library hands out the lowest free descriptor, so a copy of a standard one lands above
+// the standard ones within three tries.
+int Above_Standard_Descriptors(int descriptor) {
+  if (descriptor < 0 || descriptor > 2) return descriptor;
+  const int moved = Above_Standard_Descriptors(_dup(descriptor));
+  _close(descriptor);
+  return moved;
 }
 
 #else
@@ -143,18 +184,37 @@ bool Identity_Of(int descriptor, File_Identity& identity) {
   return true;
 }
 
-bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity) {
+bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity,
+                           int& descriptor) {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
   char pattern[PATH_MAX + 1];
   if (!Join(pattern, sizeof pattern, {folder, "/zorvel-XXXXXX"})) return false;
   if (!Full_Path(pattern, buffer, size)) return false;
-  const int descriptor = mkstemp(buffer);
-  if (descriptor < 0) return false;
-  const bool known = Identity_Of(descriptor, identity);
+  descriptor = Above_Standard_Descriptors(mkostemp(buffer, O_CLOEXEC));
+  if (descriptor >= 0 && Identity_Of(descriptor, identity)) return true;
+  // A file that cannot be told from another, or kept open, is not kept.
+  unlink(buffer);
+  if (descriptor >= 0) close(descriptor);
+  return false;
+}
+
+bool Names_Open_File(const char* name, int descriptor) {
+  struct stat open_file;
+  File_Identity named;
+  return fstat(descriptor, &open_file) == 0 && open_file.st_nlink > 0 && Identity_Of(name, named) &&
+         named == File_Identity{open_file.st_dev, open_file.st_ino};
+}
+
+void Close_Descriptor(int descriptor) {
   close(descriptor);
-  if (!known) unlink(buffer);  // a file that cannot be told from another is not kept
-  return known;
+}
+
+int Above_Standard_Descriptors(int descriptor) {
+  if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(descriptor);
+  return moved;
 }
 
 #endif

@@ -35,7 +35,10 @@ struct Text_AFCB final : AFCB {
   bool line_end_read_ahead = false;
   bool page_end_read_ahead = false;
 
+  // The stream read (text input): raw bytes, no counter moved. A line terminator read ahead
+  // comes first, and a page terminator read ahead goes back onto the stream.
   Stream_Element_Offset Read(Stream_Element_Buffer item) override;
+  // The stream write (text output): the bytes unchanged, no counter moved.
   void Write(Stream_Element_Ref item) override;
   AFCB* AFCB_Allocate() override;
   // Clears every current-file variable that refers to this file, then Terminate_Line.
@@ -43,6 +46,8 @@ struct Text_AFCB final : AFCB {
   void AFCB_Free() override;
 };
 
+// The standard files, made at start-up (null before it); standard output and standard error are
+// unbuffered.
 Text_File Standard_Input();
 Text_File Standard_Output();
 Text_File Standard_Error();
@@ -52,10 +57,14 @@ Text_File Current_Input();
 Text_File Current_Output();
 Text_File Current_Error();
 
+// Makes file the current input, output or error file. Status_Error "s-fileio:174" (input) or
+// "s-fileio:187" (output, error) for a file that is not open; Mode_Error "s-fileio:176" or
+// "s-fileio:189" for a file of the other direction.
 void Set_Input(Text_File file);
 void Set_Output(Text_File file);
 void Set_Error(Text_File file);
 
+// The file's mode; Status_Error "s-fileio:664" for a file that is not open.
 Text_Mode Mode(Text_File file);
 
 // Flush of Current_Output; Flush (file) is the base layer's.

@@ -94,6 +94,30 @@ void Put_Line(String_Ref item) {
   Put_Line(Current_Output(), item);
 }
 
+// The longest string indexed from 1.
+constexpr std::size_t Longest_Indexed = std::size_t{INT32_MAX};
+
+void Put(Text_File file, std::string_view item) {
+  for (; item.size() > Longest_Indexed; item.remove_prefix(Longest_Indexed))
+    Put(file, Indexed(item.substr(0, Longest_Indexed)));
+  Put(file, Indexed(item));
+}
+void Put(std::string_view item) {
+  Put(Current_Output(), item);
+}
+
+void Put_Line(Text_File file, std::string_view item) {
+  if (item.size() > Longest_Indexed) {
+    const std::size_t head = item.size() - Longest_Indexed;
+    Put(file, item.substr(0, head));
+    item.remove_prefix(head);
+  }
+  Put_Line(file, Indexed(item));
+}
+void Put_Line(std::string_view item) {
+  Put_Line(Current_Output(), item);
+}
+
 void New_Line(Text_File file, Positive_Count spacing) {
   if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 901);
   Check_Write_Status(file);
@@ -216,15 +240,6 @@ Positive_Count Page() {
   return Page(Current_Output());
 }
 
-char* Output_Room(Text_File file, std::size_t size) {
-  return c_stdio::Write_Room(file->stream, size);
-}
-
-void Commit_Output(Text_File file, std::size_t count) {
-  c_stdio::Wrote(file->stream, count);
-  Advance(file->col, static_cast<int64_t>(count));
-}
-
 int Putc(int ch, Text_File file) {
   const int written = c_stdio::Putc(ch, file->stream);
   if (written == c_stdio::End_Of_File) Raise_Exception_Always(Device_Error, "a-textio:1194");
@@ -233,7 +248,8 @@ int Putc(int ch, Text_File file) {
 
 // Where the C library translates line ends, the bytes go out untranslated: the descriptor is in
 // binary mode around a write that holds an LF, and a failure between the switches leaves it so.
-void Write(Text_File file, Stream_Element_Ref item) {
+void Text_AFCB::Write(Stream_Element_Ref item) {
+  const Text_File file = this;
   const auto* data = item.Data();
   const auto size = static_cast<std::size_t>(item.Length());
   const bool translated =

@@ -4,6 +4,11 @@
 //
 // Counters change only for what was written: an operation that fails with Device_Error leaves
 // them as they were after the last byte that reached the stream.
+//
+// Every operation that writes checks its file first: Status_Error "s-fileio:187" for a file that
+// is not open, Mode_Error "s-fileio:189" for an input file. A write that the system refuses is
+// Device_Error ("s-fileio:1083"; "a-textio:1052" or "a-textio:1069" for one character;
+// "a-textio:1194" for a terminator). docs/messages.md lists every failure with its message.
 #pragma once
 
 #include <string_view>
@@ -24,19 +29,12 @@ void Put(String_Ref item);
 // terminators go out in one block write (items over 512 characters in two).
 void Put_Line(Text_File file, String_Ref item);
 void Put_Line(String_Ref item);
-// The same for a C++ string, indexed from 1: Put_Line("hello").
-inline void Put(Text_File file, std::string_view item) {
-  Put(file, Indexed(item));
-}
-inline void Put(std::string_view item) {
-  Put(Indexed(item));
-}
-inline void Put_Line(Text_File file, std::string_view item) {
-  Put_Line(file, Indexed(item));
-}
-inline void Put_Line(std::string_view item) {
-  Put_Line(Indexed(item));
-}
+// The same for a C++ string, indexed from 1: Put_Line("hello"). A string longer than the index
+// range goes out whole, in pieces that each fit it.
+void Put(Text_File file, std::string_view item);
+void Put(std::string_view item);
+void Put_Line(Text_File file, std::string_view item);
+void Put_Line(std::string_view item);
 
 // Writes spacing line terminators, each followed by a page terminator where it completes a page of
 // page_length lines.
@@ -46,11 +44,13 @@ void New_Line(Positive_Count spacing = 1);
 void New_Page(Text_File file);
 void New_Page();
 
-// Moves to the column to (output: blanks, after a line terminator when to < col; input: see
-// text_input.h). The forms without a file act on Current_Output.
+// Moves to the column `to` (output: blanks, after a line terminator when `to` < col; input: skips
+// to the next character at that column, on a later line when `to` < col). The forms without a
+// file act on Current_Output.
 void Set_Col(Text_File file, Positive_Count to);
 void Set_Col(Positive_Count to);
-// Moves to the line to (output: line terminators, after a page terminator when to < line).
+// Moves to the line `to` (output: line terminators, after a page terminator when `to` < line;
+// input: skips lines, on a later page when `to` < line).
 void Set_Line(Text_File file, Positive_Count to);
 void Set_Line(Positive_Count to);
 
