@@ -6,6 +6,7 @@
 
 #include "tests/support/posix_calls.h"
 #include "tests/support/temporary_files.h"
+#include "zorvel/core/run_state.h"
 #include "zorvel/driver/startup.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,11 @@ int main(int argc, char** argv) {
   setenv("TMP", temporary.Path().c_str(), 1);  // Windows' temporary folder
   zorvel::Initialize_Platform();
   zorvel::Runtime_Init();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+#if defined(_WIN32)
+  // The run-time holds its temporary files open until its end of run, and Windows removes no
+  // folder that holds a file still open, even one deleted already.
+  zorvel::Runtime_Final();
+#endif
+  return result;
 }

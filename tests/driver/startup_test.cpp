@@ -37,7 +37,7 @@ TEST(Entry, A_Second_Start_Up_Is_Refused) {
   for (const auto& argv : programs) {
     const testing::Child_Result result = testing::Run_Program(argv, options);
     EXPECT_FALSE(result.timed_out) << argv[0];
-    EXPECT_EQ(result.err, report) << argv[0];
+    EXPECT_EQ(testing::Lines_Of(result.err), report) << argv[0];
     EXPECT_EQ(result.exit_status, 1) << argv[0];
   }
 }

@@ -27,7 +27,7 @@ TEST_F(File_Guard_Test, Closes_The_File_When_The_Scope_Ends_With_Its_Last_Line_E
     Put(file, "partly written");
   }
   EXPECT_EQ(file, nullptr);
-  EXPECT_EQ(Contents_Of(path_), "partly written\n");
+  EXPECT_EQ(Lines_Of(Contents_Of(path_)), "partly written\n");
 }
 
 TEST_F(File_Guard_Test, Leaves_A_File_Closed_Deleted_Or_Never_Opened_Alone) {
@@ -58,9 +58,11 @@ TEST_F(File_Guard_Test, A_Raise_That_Leaves_The_Scope_Goes_On_After_The_Close) {
             }),
             Raise_Of(Data_Error, "in the scope"));
   EXPECT_EQ(file, nullptr);
-  EXPECT_EQ(Contents_Of(path_), "before\n");
+  EXPECT_EQ(Lines_Of(Contents_Of(path_)), "before\n");
+}
 
-  // A close that fails too is dropped: the first failure is the one that goes on.
+// A close that fails too is dropped: the first failure is the one that goes on.
+TEST(File_Guard, A_Failed_Close_After_A_Raise_Is_Dropped) {
   Text_File full = Full_Output();
   full->col = 3;  // a partly written line, whose terminator cannot be written
   EXPECT_EQ(Outcome_Of([&] {
