@@ -2,6 +2,7 @@
 // the run, the command line and environment, and (in detail) the fixed configuration.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace zorvel {
@@ -10,13 +11,13 @@ namespace zorvel {
 extern int32_t Exception_Tracebacks;
 
 extern int32_t Exit_Status;
-extern bool Runtime_Finalized;
+extern std::atomic<bool> Runtime_Finalized;
 
 extern int Saved_Argc;
 extern char** Saved_Argv;
 extern char** Saved_Envp;
 
-// The end-of-run finalisation; every call after the first returns at once.
+// The end-of-run finalisation; every call after the first returns at once, from any thread.
 void Runtime_Final();
 
 void Set_Exit_Status(int32_t status);

@@ -1,5 +1,6 @@
 #include "zorvel/textio/file_control.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "zorvel/core/finalization.h"
@@ -13,7 +14,7 @@ Temp_File_Record* Temp_Files = nullptr;
 
 namespace {
 
-bool Files_Initialized = false;
+std::atomic<bool> Files_Initialized = false;  // a thread may ask before start-up is done
 
 // Another open file reads and writes the same platform stream.
 bool Stream_Shared(const AFCB& file) {
@@ -140,6 +141,7 @@ std::string Form(const AFCB* file) {
 }
 
 void Flush(AFCB* file) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   if (c_stdio::Flush(file->stream) != 0) Raise_Exception_Always(Device_Error, "s-fileio:394");
 }

@@ -100,6 +100,27 @@ inline void Check_Write_Status(const AFCB* file) {
   if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "s-fileio:189");
 }
 
+// Holds the lock of file's stream for a scope while the process has threads, so that a text
+// operation on one file is atomic with respect to the others on it, as each C call on the
+// stream is; it is the C library's own recursive lock, so an operation may call others and a
+// stream shared by two files is locked once. Nothing while the process has one thread, nor for a
+// null file, which the operation's check refuses. Taken before the task lock, never after it.
+class File_Lock {
+ public:
+  explicit File_Lock(const AFCB* file)
+      : stream_(file == nullptr || c_stdio::Single_Threaded() ? nullptr : file->stream) {
+    if (stream_ != nullptr) c_stdio::Lock_Stream(stream_);
+  }
+  ~File_Lock() {
+    if (stream_ != nullptr) c_stdio::Unlock_Stream(stream_);
+  }
+  File_Lock(const File_Lock&) = delete;
+  File_Lock& operator=(const File_Lock&) = delete;
+
+ private:
+  c_stdio::Stream* stream_;
+};
+
 // Puts file at the head of Open_Files.
 void Chain_File(AFCB* file);
 

@@ -210,6 +210,7 @@ void Unget_Character(Text_File file, char item, const char* refused) {
 }
 
 bool End_Of_Line(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) return true;
   const int c = Getc(file);
@@ -222,6 +223,7 @@ bool End_Of_Line() {
 }
 
 bool End_Of_Page(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (!file->is_regular_file) return false;
   if (file->line_end_read_ahead) {
@@ -237,6 +239,7 @@ bool End_Of_Page() {
 }
 
 bool End_Of_File(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->page_end_read_ahead) return Nextc(file) == End;
   if (!file->line_end_read_ahead) {
@@ -257,6 +260,7 @@ bool End_Of_File() {
 }
 
 void Skip_Line(Text_File file, Positive_Count spacing) {
+  const File_Lock hold(file);
   if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1572);
   Check_Read_Status(file);
   for (Count k = 0; k < spacing; ++k) {
@@ -275,6 +279,7 @@ void Skip_Line(Positive_Count spacing) {
 }
 
 void Skip_Page(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->page_end_read_ahead) {
     file->line_end_read_ahead = false;
@@ -299,6 +304,7 @@ void Skip_Page() {
 }
 
 char Get(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) {
     file->line_end_read_ahead = false;
@@ -311,6 +317,7 @@ char Get() {
 }
 
 void Get(Text_File file, String_Buffer item) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) Pass_Read_Ahead_Line(file);
   for (int64_t k = 0; k < item.Length(); ++k)
@@ -321,6 +328,7 @@ void Get(String_Buffer item) {
 }
 
 int64_t Get_Line(Text_File file, String_Buffer item) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   const int64_t before_first = int64_t{item.First()} - 1;
   if (item.Empty()) return before_first;
@@ -337,6 +345,7 @@ int64_t Get_Line(String_Buffer item) {
 }
 
 std::string Get_Line(Text_File file) {
+  const File_Lock hold(file);
   constexpr int32_t First_Read = 500;
   char buffer[First_Read];
   const int64_t last = Get_Line(file, String_Buffer{buffer, 1, First_Read});
@@ -349,6 +358,7 @@ std::string Get_Line() {
 }
 
 void Look_Ahead(Text_File file, char& item, bool& end_of_line) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) {
     end_of_line = true;
@@ -387,6 +397,7 @@ void Set_Line_Input(Text_File file, Positive_Count to) {
 }
 
 Stream_Element_Offset Read(Text_File file, Stream_Element_Buffer item) {
+  const File_Lock hold(file);
   if (file->mode != File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1215");
   if (file->line_end_read_ahead) return Read_After_Line_End(file, item);
   const int descriptor = c_stdio::Descriptor(file->stream);
