@@ -2,6 +2,8 @@
 // run whose exception escapes a worker thread, and the heap's budget reached by many threads.
 //   escape      standard output left partly written; a worker's exception is not handled.
 //   escape_two  the same with two workers whose exceptions escape at once.
+//   escape_in_file  two workers' exceptions escape at once, one from inside an integer Put on
+//               standard output (Layout_Error), whose line end the end of the run then writes.
 //   heap_limit  with ZORVEL_MEMORY_LIMIT set, every thread allocates until the budget refuses,
 //               then frees all; prints "refused N" (threads refused) and whether the budget came
 //               back to where it started.
@@ -42,6 +44,15 @@ void Escape_From_Workers(int workers) {
   Put_Line(" never");
 }
 
+void Escape_From_A_File_Operation() {
+  Put("partial");
+  Set_Line_Length(Standard_Output(), 10);
+  On_Threads(2, [](int worker) {
+    if (worker == 0) Integer_Text_IO::Put(Standard_Output(), 1, 20);  // wider than a line
+    Raise_Exception_Always(Program_Error, "worker " + std::to_string(worker));
+  });
+}
+
 void Heap_Limit() {
   constexpr int Threads = 8;
   const uint32_t before = Available_Memory();
@@ -65,6 +76,7 @@ void Heap_Limit() {
 constexpr zorvel::testing::Named_Case Cases[] = {
     {"escape", [] { Escape_From_Workers(1); }},
     {"escape_two", [] { Escape_From_Workers(2); }},
+    {"escape_in_file", Escape_From_A_File_Operation},
     {"heap_limit", Heap_Limit},
 };
 

@@ -42,7 +42,8 @@ void On_Threads(int count, Body body) {
 // so that lines longer than a block write's copy go out in two pieces.
 std::string Line_Text(int thread, int number) {
   std::string text = std::to_string(thread) + ":" + std::to_string(number) + ":";
-  return text + std::string(static_cast<std::size_t>(number % 8 * 90), static_cast<char>('a' + thread % 26));
+  return text + std::string(static_cast<std::size_t>(number % 8 * 90),
+                            static_cast<char>('a' + thread % 26));
 }
 
 // What a file's lines show of the writers: each line intact, every line of each thread once and
@@ -265,16 +266,29 @@ TEST(Threads, The_Heap_Budget_Stays_Exact_Under_Concurrent_Use) {
 
 // An exception that escapes a worker ends the run as one that escapes the main procedure: the
 // end of the run closes the files once (one line end for standard output's partial line), then
-// one report, status 1; a second worker's exception escaping at the same time is not reported.
+// one report, status 1. A second worker's exception escaping at the same time is not reported,
+// also when it left a file operation, whose lock the end of the run then needs.
 TEST(Threads, An_Exception_Escaping_A_Worker_Ends_The_Run_Once) {
-  for (const char* scenario : {"escape", "escape_two"}) {
-    SCOPED_TRACE(scenario);
-    const Child_Result result = Run_Program({Test_Program("threads"), scenario});
+  const std::string worker_0 = "\nraised PROGRAM_ERROR : worker 0\n";
+  const std::string worker_1 = "\nraised PROGRAM_ERROR : worker 1\n";
+  const std::string layout = "\nraised ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tigeau:83\n";
+  const struct {
+    const char* scenario;
+    std::set<std::string> reports;  // any one of them
+  } cases[] = {
+      {"escape", {worker_0}},
+      {"escape_two", {worker_0, worker_1}},
+      {"escape_in_file", {layout, worker_1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Child_Options options;
+    options.timeout_seconds = 20;
+    const Child_Result result = Run_Program({Test_Program("threads"), c.scenario}, options);
+    EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, "partial\n");
-    EXPECT_TRUE(result.err == "\nraised PROGRAM_ERROR : worker 0\n" ||
-                result.err == "\nraised PROGRAM_ERROR : worker 1\n")
-        << result.err;
+    EXPECT_TRUE(c.reports.contains(result.err)) << result.err;
   }
 }
 

@@ -33,6 +33,8 @@ void Unlock_Task() {
   if (Held.locked) Task_Mutex.unlock();
 }
 
+thread_local Held_Stream* Innermost_Stream = nullptr;
+
 thread_local Exception_Occurrence The_Current_Occurrence;
 
 Exception_Occurrence& Get_Current_Excep() {
@@ -46,6 +48,18 @@ void Runtime_Final_NT() {
 }
 
 }  // namespace
+
+Held_Stream*& Held_Streams() {
+  return Innermost_Stream;
+}
+
+void Release_Thread_Locks() {
+  for (Held_Stream* held = Innermost_Stream; held != nullptr; held = held->outer)
+    c_stdio::Unlock_Stream(held->stream);
+  Innermost_Stream = nullptr;
+  if (Held.depth > 0 && Held.locked) Task_Mutex.unlock();
+  Held.depth = 0;
+}
 
 void Task_Termination_NT(const Exception_Occurrence&) {}
 

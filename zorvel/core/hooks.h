@@ -5,6 +5,8 @@
 // Finalize_Global_List is replaced from start-up's Finalization_Implementation step on.
 #pragma once
 
+#include "zorvel/runtime/c_stdio.h"
+
 namespace zorvel {
 
 struct Exception_Occurrence;
@@ -42,6 +44,21 @@ class Task_Lock {
  private:
   bool held_ = true;
 };
+
+// A stream lock that the calling thread holds (textio's File_Lock keeps the list), innermost
+// first.
+struct Held_Stream {
+  c_stdio::Stream* stream;
+  Held_Stream* outer;
+};
+// The calling thread's list.
+Held_Stream*& Held_Streams();
+
+// Gives back every lock that the calling thread holds, the task lock and its stream locks. For a
+// thread whose unhandled exception waits for the end of the run that another thread makes: an
+// exception that leaves a thread's function unwinds none of its frames, so their locks would
+// stay taken, and that end of the run could not close the files.
+void Release_Thread_Locks();
 
 // The do-nothing task-termination handler, which the last-chance handler reinstates.
 void Task_Termination_NT(const Exception_Occurrence&);

@@ -110,7 +110,8 @@ void Unhandled_Exception_Terminate() {
 namespace {
 
 // One thread makes the report and ends the run: the first whose exception gets here. Another
-// thread's unhandled exception arriving meanwhile waits, unreported, for the end of the run.
+// thread's unhandled exception arriving meanwhile waits, unreported, for the end of the run,
+// having given back the locks its frames hold, which no unwinding will.
 void Claim_The_Report() {
   static std::atomic<bool> claimed = false;
   static thread_local bool reporting = false;  // a new exception of the reporting thread passes
@@ -119,6 +120,7 @@ void Claim_The_Report() {
     reporting = true;
     return;
   }
+  Release_Thread_Locks();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 

@@ -58,21 +58,31 @@ bool Still_Created_File(const Temp_File_Record& entry) {
   return file_system::Identity_Of(entry.name, now) && now == entry.identity;
 }
 
+// The file after file on the chain (the newest when file is null), read under the task lock.
+AFCB* Older_Open_File(const AFCB* file) {
+  const Task_Lock lock;
+  return file == nullptr ? Open_Files : file->next;
+}
+
 // Closes every open file, newest first, then deletes the temporary files. A close that raises
 // (a line terminator or buffered text that cannot be written) leaves the rest to be done all
-// the same; the first exception is raised again at the end.
+// the same; the first exception is raised again at the end. Each close runs outside the task
+// lock, taking it only to unchain: it takes the file's lock first, and a thread that holds a
+// file's lock may wait for the task lock (its raise allocates), so holding the task lock across
+// the closes could wait for ever.
 class File_IO_Clean_Up_Type final : public Finalizable {
  public:
   void Finalize() override {
-    Task_Lock lock;
     First_Failure failure;
-    for (AFCB* file = Open_Files; file != nullptr;) {
-      AFCB* next = file->next;
+    for (AFCB* file = Older_Open_File(nullptr); file != nullptr;) {
+      AFCB* next = Older_Open_File(file);
       failure.Run([&file] { Close(file); });
       file = next;
     }
+    Task_Lock lock;
     for (const Temp_File_Record* entry = Temp_Files; entry != nullptr; entry = entry->next)
       if (Still_Created_File(*entry)) c_stdio::Unlink(entry->name);
+    lock.Unlock();
     if (failure.Failed()) Reraise_Occurrence_No_Defer(failure.Kept());
   }
 };

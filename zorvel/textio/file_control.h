@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zorvel/core/hooks.h"
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/runtime/c_stdio.h"
@@ -108,17 +109,23 @@ inline void Check_Write_Status(const AFCB* file) {
 class File_Lock {
  public:
   explicit File_Lock(const AFCB* file)
-      : stream_(file == nullptr || c_stdio::Single_Threaded() ? nullptr : file->stream) {
-    if (stream_ != nullptr) c_stdio::Lock_Stream(stream_);
+      : held_{file == nullptr || c_stdio::Single_Threaded() ? nullptr : file->stream, nullptr} {
+    if (held_.stream == nullptr) return;
+    c_stdio::Lock_Stream(held_.stream);
+    Held_Stream*& innermost = Held_Streams();
+    held_.outer = innermost;
+    innermost = &held_;
   }
   ~File_Lock() {
-    if (stream_ != nullptr) c_stdio::Unlock_Stream(stream_);
+    if (held_.stream == nullptr) return;
+    Held_Streams() = held_.outer;
+    c_stdio::Unlock_Stream(held_.stream);
   }
   File_Lock(const File_Lock&) = delete;
   File_Lock& operator=(const File_Lock&) = delete;
 
  private:
-  c_stdio::Stream* stream_;
+  Held_Stream held_;  // a null stream when no lock is held
 };
 
 // Puts file at the head of Open_Files.
