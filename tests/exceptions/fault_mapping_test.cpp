@@ -98,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       "EXCEPTION_ACCESS_VIOLATION"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each in a worker thread: the report and status are those of the main thread's.
+INSTANTIATE_TEST_SUITE_P(
+    Worker_Thread, Fault_Report,
+    ::testing::Values(
+        Unhandled_Fault{"read_null_in_a_worker", "PROGRAM_ERROR", "EXCEPTION_ACCESS_VIOLATION"},
+        Unhandled_Fault{"divide_by_zero_in_a_worker", "CONSTRAINT_ERROR",
+                        "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        // The worker's stack ends in a guard page with readable stack above it.
+        Unhandled_Fault{"overflow_stack_in_a_worker", "STORAGE_ERROR", Erroneous_Access}));
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
 #elif defined(__has_feature)
@@ -154,6 +164,20 @@ TEST(Fault_Recovery, Caught_Faults_Let_The_Program_Go_On) {
             "caught CONSTRAINT_ERROR : EXCEPTION_DATATYPE_MISALIGNMENT\n"
             "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"
             "0.25\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// Faults in several threads at once, each a few times: each thread catches its own, stack
+// overflows included (each thread's alternate stack), and the program goes on.
+TEST(Fault_Recovery, Each_Thread_Catches_Its_Own_Faults) {
+  const Child_Result result = Run_Program({Test_Program("faulting"), "recover_in_threads"});
+  const std::string access = "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION; ";
+  const std::string divide = "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO; ";
+  const std::string overflow =
+      "caught STORAGE_ERROR : stack overflow (or erroneous memory access); ";
+  const std::string line = access + divide + access + divide + overflow + overflow + "\n";
+  EXPECT_EQ(result.out, line + line + line + line);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
 }

@@ -24,6 +24,7 @@ struct Propagation_State {
 const Exception_Occurrence Null_Occurrence{};
 
 Exception_Occurrence& Current_Occurrence() {
+  Install_Thread_Fault_Stack();  // this thread uses the run-time: its faults must map too
   return Soft_Links.Get_Current_Excep();
 }
 

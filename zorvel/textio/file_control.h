@@ -10,6 +10,7 @@
 
 #include "zorvel/core/hooks.h"
 #include "zorvel/core/indexed_string.h"
+#include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/runtime/c_stdio.h"
 #include "zorvel/runtime/file_system.h"
@@ -112,6 +113,7 @@ class File_Lock {
       : held_{file == nullptr || c_stdio::Single_Threaded() ? nullptr : file->stream, nullptr} {
     if (held_.stream == nullptr) return;
     c_stdio::Lock_Stream(held_.stream);
+    Install_Thread_Fault_Stack();
     Held_Stream*& innermost = Held_Streams();
     held_.outer = innermost;
     innermost = &held_;
