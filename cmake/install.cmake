@@ -4,8 +4,11 @@ include(CMakePackageConfigHelpers)
 set(ZORVEL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zorvel)
 
 install(TARGETS zorvel EXPORT zorvelTargets)
+# The headers that users include; the internal ones, shared by the library's own modules only,
+# stay behind, and with them the whole platform layer (runtime/).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/zorvel/ ${ZORVEL_GENERATED_INCLUDE}/zorvel/
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvel FILES_MATCHING PATTERN "*.h")
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvel FILES_MATCHING PATTERN "*.h"
+        PATTERN internal EXCLUDE PATTERN runtime EXCLUDE)
 
 install(EXPORT zorvelTargets NAMESPACE zorvel:: DESTINATION ${ZORVEL_PACKAGE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/zorvelConfig.cmake.in
@@ -20,12 +23,6 @@ install(FILES ${PROJECT_BINARY_DIR}/zorvelConfig.cmake ${PROJECT_BINARY_DIR}/zor
 # under any --prefix or DESTDIR.
 file(RELATIVE_PATH ZORVEL_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZORVEL_PC_PREFIX ${ZORVEL_PC_PREFIX})
-# A library built with only standard C calls on streams tells its users, as the package's
-# target does: the stream layer's inline functions must be the same on both sides.
-set(ZORVEL_PC_DEFINES "")
-if(ZORVEL_PORTABLE_STDIO)
-  set(ZORVEL_PC_DEFINES " -DZORVEL_PORTABLE_STDIO")
-endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zorvel.pc.in ${PROJECT_BINARY_DIR}/zorvel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zorvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-"""Keeps the library's dependencies pointing one way.
+"""Keeps the library's dependencies pointing one way, and its installed headers whole.
 
 Reads every quoted include under zorvel/ and program/ and fails on one that points up a floor,
-or that is not written from the repository root. Floors, lowest first: runtime, core,
+or that is not written from the repository root, and on an installed header or a program file
+that includes an internal one (a header in an internal/ folder, which is not installed). Floors, lowest first: runtime, core,
 exceptions, textio, intio, driver, then the program. Core and exceptions need each other (a
 raise allocates, the heap raises), so core may include exceptions too.
 
@@ -26,11 +27,20 @@ def Floor_Of(path):
     return None
 
 
+def Is_Internal(path):
+    return "/internal/" in path
+
+
 def Fault(source, target):
     """Why SOURCE may not include TARGET, or None when it may."""
     source_floor, target_floor = Floor_Of(source), Floor_Of(target)
     if target_floor is None:
         return "not written from the repository root, or outside the floors"
+    if Is_Internal(target) and not Is_Internal(source):
+        if source.endswith(".h"):
+            return "makes an installed header include an internal one"
+        if source_floor == "program":
+            return "reaches into the library's internal headers"
     if FLOORS.index(target_floor) <= FLOORS.index(source_floor):
         return None
     if (source_floor, target_floor) in ALLOWED_UPWARD:
@@ -50,6 +60,10 @@ def Check_Self():
         ("zorvel/core/hooks.cpp", "zorvel/textio/file_control.h", "up"),
         ("zorvel/driver/startup.cpp", "program/quandrel.h", "up"),
         ("zorvel/textio/text_files.cpp", "text_input.h", "root"),
+        ("zorvel/textio/text_input.cpp", "zorvel/textio/internal/text_input.h", None),
+        ("zorvel/intio/internal/integer_input.h", "zorvel/textio/internal/text_input.h", None),
+        ("zorvel/textio/text_input.h", "zorvel/runtime/internal/c_stdio.h", "installed"),
+        ("program/quandrel.cpp", "zorvel/textio/internal/text_files.h", "internal"),
     ]
     for source, target, expected in cases:
         fault = Fault(source, target)
@@ -62,7 +76,7 @@ def main():
     Check_Self()
     faults, crossing, files = [], [], 0
     for floor in FLOORS:
-        for path in sorted((root / floor).glob("*.[ch]*")):
+        for path in sorted((root / floor).glob("**/*.[ch]*")):
             files += 1
             source = path.relative_to(root).as_posix()
             for target in INCLUDE.findall(path.read_text()):

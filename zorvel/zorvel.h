@@ -1,7 +1,8 @@
 // Everything a program built on the run-time calls: the version, start-up, exceptions and their
 // handlers, text files (standard, current and named), immediate input, and integer text input
-// and output, images and scanning. The engine's own headers (hooks, finalisation, the platform
-// adapters, the fault mapping, tracebacks) are left out; include them by name where needed.
+// and output, images and scanning. The engine's own installed headers (hooks, finalisation, the
+// fault mapping, tracebacks) are left out; include them by name where needed. The platform
+// adapters and the other internal headers are not installed.
 #pragma once
 
 #include "zorvel/core/heap.h"

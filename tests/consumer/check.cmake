@@ -1,7 +1,8 @@
-# Installs the build in BUILD_DIR into WORK_DIR/prefix, checks what was installed, then builds
-# the consumer project three ways and runs each build: against the installed CMake package,
-# with the flags that pkg-config gives for the installed zorvel.pc, and from the source tree
-# SOURCE_DIR by add_subdirectory, with GoogleTest hidden.
+# Installs the build in BUILD_DIR into WORK_DIR/prefix, checks what was installed (and that no
+# internal header and nothing of the C library's stream layout reaches a user), then builds the
+# consumer project three ways and runs each build: against the installed CMake package, with the
+# flags that pkg-config gives for the installed zorvel.pc, and from the source tree SOURCE_DIR by
+# add_subdirectory, with GoogleTest hidden.
 # Run with cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D WORK_DIR=... -D GENERATOR=...
 #   -D CXX_COMPILER=... -D LIBDIR=... -D VERSION=... -P check.cmake
 set(consumer ${CMAKE_CURRENT_LIST_DIR})
@@ -49,6 +50,53 @@ foreach(installed bin/quandrel share/man/man1/quandrel.1 include/zorvel/version.
   endif()
 endforeach()
 
+# The installed headers are the contract: no internal folder, and the umbrella header compiles
+# on its own without a warning. What its own text brings into a user's translation unit names
+# no field or macro of the C library's streams and no build choice of the library; the
+# standard headers it includes are the C++ library's business and left out of the look.
+file(GLOB_RECURSE internal_headers ${prefix}/include/zorvel/*)
+list(FILTER internal_headers INCLUDE REGEX "/internal/")
+if(internal_headers)
+  message(FATAL_ERROR "internal headers installed: ${internal_headers}")
+endif()
+set(umbrella ${WORK_DIR}/umbrella.cpp)
+file(WRITE ${umbrella} "#include \"zorvel/zorvel.h\"\n")
+set(strict -std=c++20 -Wall -Wextra -Wpedantic -Werror -I${prefix}/include)
+run(${CXX_COMPILER} ${strict} -fsyntax-only ${umbrella})
+execute_process(COMMAND ${CXX_COMPILER} ${strict} -E ${umbrella} OUTPUT_VARIABLE preprocessed
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CXX_COMPILER} ${strict} -E -dM ${umbrella} OUTPUT_VARIABLE macros
+                COMMAND_ERROR_IS_FATAL ANY)
+# The lines that come from zorvel's own headers, found by the compiler's line markers; the
+# characters that a CMake list treats as its own are replaced first.
+string(REGEX REPLACE "[][;]" "," preprocessed "${preprocessed}")
+string(REPLACE "\n" ";" preprocessed "${preprocessed}")
+set(own_text "")
+set(in_own FALSE)
+foreach(line IN LISTS preprocessed)
+  if(line MATCHES "^# [0-9]+ \"([^\"]*)\"")
+    string(FIND "${CMAKE_MATCH_1}" "${prefix}/include/zorvel/" at)
+    set(in_own FALSE)
+    if(at EQUAL 0)
+      set(in_own TRUE)
+    endif()
+  elseif(in_own)
+    string(APPEND own_text "${line}\n")
+  endif()
+endforeach()
+if(NOT own_text MATCHES "Scan_Integer")
+  message(FATAL_ERROR "the line markers of the installed headers were not found")
+endif()
+foreach(name _IO_ ZORVEL_PORTABLE_STDIO ZORVEL_GLIBC_STDIO c_stdio)
+  string(FIND "${own_text}" "${name}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the installed headers show ${name} to a user")
+  endif()
+endforeach()
+if(macros MATCHES "ZORVEL_[A-Z_]*STDIO")
+  message(FATAL_ERROR "the installed headers define ${CMAKE_MATCH_0}")
+endif()
+
 check_cmake_consumer(package -DZORVEL_FROM=package -DCMAKE_PREFIX_PATH=${prefix})
 
 # A shared library is found by the run-time linker through LD_LIBRARY_PATH.
@@ -58,8 +106,11 @@ execute_process(COMMAND pkg-config --cflags --libs zorvel OUTPUT_VARIABLE flags
                 COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config)
-run(${CXX_COMPILER} -std=c++20 -o ${WORK_DIR}/pkg-config/consumer ${consumer}/consumer.cpp
-    ${flags})
+if(flags MATCHES "ZORVEL_")
+  message(FATAL_ERROR "zorvel.pc passes a build choice of the library: ${flags}")
+endif()
+run(${CXX_COMPILER} -std=c++20 -Wall -Wextra -Werror -o ${WORK_DIR}/pkg-config/consumer
+    ${consumer}/consumer.cpp ${flags})
 check_consumer(${WORK_DIR}/pkg-config ${WORK_DIR}/pkg-config/consumer)
 
 check_cmake_consumer(source -DZORVEL_FROM=source -DZORVEL_SOURCE=${SOURCE_DIR}

@@ -24,8 +24,8 @@
 #include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
+#include "zorvel/textio/internal/text_output.h"
 #include "zorvel/textio/named_files.h"
-#include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Integer input: the value or the exception of each Get, the column after it and what it leaves
 // unread, on pipes, disk files, strings and the program's standard input.
-#include "zorvel/intio/integer_input.h"
+#include "zorvel/intio/internal/integer_input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/text_file_fixture.h"
 #include "zorvel/intio/integer_text_io.h"
-#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/internal/text_input.h"
 
 namespace zorvel::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The literal scanners: values, the cursor they leave and the exact failure of each malformed
 // or unrepresentable literal.
-#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 
 #include "zorvel/core/heap.h"
 #include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/occurrences.h"
 #include "zorvel/textio/named_files.h"
 #include "zorvel/textio/text_output.h"
 

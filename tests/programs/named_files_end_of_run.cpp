@@ -16,6 +16,7 @@
 #include <string>
 
 #include "zorvel/driver/startup.h"
+#include "zorvel/textio/internal/file_control.h"
 #include "zorvel/textio/named_files.h"
 #include "zorvel/textio/text_output.h"
 

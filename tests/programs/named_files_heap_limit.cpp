@@ -10,6 +10,7 @@
 #include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/driver/startup.h"
+#include "zorvel/textio/internal/file_control.h"
 #include "zorvel/textio/named_files.h"
 
 namespace {

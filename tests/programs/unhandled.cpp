@@ -11,7 +11,7 @@
 #include "zorvel/driver/startup.h"
 #include "zorvel/exceptions/last_chance.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace {
 

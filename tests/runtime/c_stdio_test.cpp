@@ -1,4 +1,4 @@
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -18,7 +18,7 @@
 #include "tests/support/temporary_files.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/textio/text_files.h"
+#include "zorvel/textio/internal/text_files.h"
 
 namespace zorvel::testing {
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/text_file_fixture.h"
-#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/internal/text_input.h"
 
 namespace zorvel::testing {
 namespace {

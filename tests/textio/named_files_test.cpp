@@ -19,8 +19,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file_fixture.h"
-#include "zorvel/textio/text_input.h"
-#include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_input.h"
+#include "zorvel/textio/internal/text_output.h"
 
 namespace zorvel::testing {
 namespace {

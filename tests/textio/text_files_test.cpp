@@ -1,4 +1,4 @@
-#include "zorvel/textio/text_files.h"
+#include "zorvel/textio/internal/text_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/text_file_fixture.h"
 #include "zorvel/driver/startup.h"
+#include "zorvel/textio/internal/text_input.h"
+#include "zorvel/textio/internal/text_output.h"
 #include "zorvel/textio/named_files.h"
-#include "zorvel/textio/text_input.h"
-#include "zorvel/textio/text_output.h"
 
 namespace zorvel::testing {
 namespace {

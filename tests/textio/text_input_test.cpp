@@ -1,4 +1,4 @@
-#include "zorvel/textio/text_input.h"
+#include "zorvel/textio/internal/text_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file_fixture.h"
-#include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_output.h"
 
 namespace zorvel::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_output.h"
 
 #include <gtest/gtest.h>
 

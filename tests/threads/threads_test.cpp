@@ -16,7 +16,7 @@
 #include "tests/support/temporary_files.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/exceptions/information.h"
-#include "zorvel/textio/file_control.h"
+#include "zorvel/textio/internal/file_control.h"
 #include "zorvel/zorvel.h"
 
 namespace zorvel::testing {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel::detail {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 

@@ -5,7 +5,7 @@
 // Finalize_Global_List is replaced from start-up's Finalization_Implementation step on.
 #pragma once
 
-#include "zorvel/runtime/c_stdio.h"
+#include <cstdio>
 
 namespace zorvel {
 
@@ -48,7 +48,7 @@ class Task_Lock {
 // A stream lock that the calling thread holds (textio's File_Lock keeps the list), innermost
 // first.
 struct Held_Stream {
-  c_stdio::Stream* stream;
+  std::FILE* stream;
   Held_Stream* outer;
 };
 // The calling thread's list.

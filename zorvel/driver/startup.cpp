@@ -8,8 +8,7 @@
 #include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/last_chance.h"
-#include "zorvel/textio/file_control.h"
-#include "zorvel/textio/text_files.h"
+#include "zorvel/textio/internal/text_files.h"
 
 namespace zorvel {
 

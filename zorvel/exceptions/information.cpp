@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "zorvel/exceptions/traceback.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 

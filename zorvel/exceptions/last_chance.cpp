@@ -10,7 +10,7 @@
 #include "zorvel/core/run_state.h"
 #include "zorvel/exceptions/information.h"
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/intio/integer_scanners.h"
-#include "zorvel/textio/text_input.h"
+#include "zorvel/intio/internal/integer_input.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 namespace zorvel {
 
@@ -41,7 +41,7 @@ class File_Source {
   // index is replaced.
   void Take() {
     Take_Input(file_, 1);
-    if (last_ < Buffer_Last) ++last_;
+    if (last_ < Field_Last) ++last_;
     buffer_[last_ - 1] = static_cast<char>(next_);
   }
 
@@ -204,7 +204,7 @@ std::size_t Held_Literal(std::string_view held) {
   Held_Source source(held);
   Load_Literal(source);
   const std::size_t loaded = source.Loaded();
-  return loaded < held.size() && loaded <= Buffer_Last ? loaded : 0;
+  return loaded < held.size() && loaded <= Field_Last ? loaded : 0;
 }
 
 // The common literal (Common_Literal) at the start of the bytes held, when they hold the
@@ -213,7 +213,7 @@ std::size_t Held_Literal(std::string_view held) {
 template <class Item>
 std::size_t Held_Common_Literal(std::string_view held, Item& item) {
   // A literal that fits the buffer, and the character after it.
-  const auto limit = static_cast<int32_t>(std::min<std::size_t>(held.size(), Buffer_Last + 1));
+  const auto limit = static_cast<int32_t>(std::min<std::size_t>(held.size(), Field_Last + 1));
   int64_t cursor = 1;
   if (!Common_Literal<Item>({held.data(), 1, limit}, cursor, limit, item) || cursor > limit)
     return 0;

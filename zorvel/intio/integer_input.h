@@ -9,7 +9,6 @@
 // bytes held there, and the literal is taken in one step. Nothing allocates.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "zorvel/core/indexed_string.h"
@@ -38,33 +37,7 @@ int64_t Get_LLI(Text_File file, int32_t width);
 int32_t Gets_Int(String_Ref from, int32_t& last);
 int64_t Gets_LLI(String_Ref from, int32_t& last);
 
-namespace detail {
+// The widest field of integer input and output, and the longest literal loaded from a file.
+inline constexpr int32_t Field_Last = 255;
 
-// Indices 1 .. 255 of a loaded literal, index I at [I - 1]. Once it is full, every further
-// character replaces the one at index 255, so that a longer literal is still consumed whole.
-inline constexpr int32_t Buffer_Last = 255;
-using Literal_Buffer = std::array<char, Buffer_Last>;
-
-bool Is_Blank(char c);  // a space or a horizontal tab
-
-// The loaders add to the buffer after index last and move last on. They look at the next
-// character and take it only when it continues the literal, counting it in the file's column;
-// a read error raises Device_Error "a-tigeau:101".
-
-// Skips blanks and terminators, then loads one literal: a sign, decimal digits, a based part
-// opened by "#" or ":" and closed by the same character, an exponent with a sign and digits.
-// Each run of digits takes single underscores after a digit.
-void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last);
-// Skips blanks and terminators (counting them) up to a character, which stays unread.
-void Load_Skip(Text_File file);
-// Loads up to width characters of the current line, blanks included.
-void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last);
-
-// The index of the first non-blank character of str; End_Error "a-tigeau:452" when there is none.
-int32_t String_Skip(String_Ref str);
-// After a scan of field that stopped at cursor: with width 0 the whole field must have been used
-// (Data_Error "a-tigeau:59"); with a width only blanks may follow (Data_Error "a-tigeau:64").
-void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width);
-
-}  // namespace detail
 }  // namespace zorvel

@@ -5,7 +5,7 @@
 
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_images.h"
-#include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_output.h"
 
 namespace zorvel {
 

@@ -1,4 +1,4 @@
-#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 #include <algorithm>
 #include <array>
@@ -494,6 +494,22 @@ void Scan_Trailing_Blanks(String_Ref source, int64_t from) {
 }
 
 }  // namespace detail
+
+int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<int32_t>(source, cursor, limit);
+}
+
+int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<int64_t>(source, cursor, limit);
+}
+
+uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<uint32_t>(source, cursor, limit);
+}
+
+uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<uint64_t>(source, cursor, limit);
+}
 
 int32_t Value_Integer(String_Ref source) {
   return detail::Value_Of<int32_t>(source);

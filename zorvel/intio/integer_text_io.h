@@ -92,7 +92,7 @@ struct Integer_IO {
 
   // A width outside Field is refused at the call, before anything is read.
   static void Check_Width(Field width) {
-    if (width < 0 || width > detail::Buffer_Last)
+    if (width < 0 || width > Field_Last)
       Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinio", 0);
   }
 

@@ -1,4 +1,4 @@
-#include "zorvel/runtime/console_input.h"
+#include "zorvel/runtime/internal/console_input.h"
 
 #include <poll.h>
 #include <signal.h>

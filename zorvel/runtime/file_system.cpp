@@ -1,4 +1,4 @@
-#include "zorvel/runtime/file_system.h"
+#include "zorvel/runtime/internal/file_system.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "zorvel/textio/immediate_input.h"
 
-#include "zorvel/runtime/console_input.h"
+#include "zorvel/runtime/internal/console_input.h"
+#include "zorvel/textio/internal/file_control.h"
 
 namespace zorvel {
 

@@ -7,7 +7,7 @@
 
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
-#include "zorvel/runtime/file_system.h"
+#include "zorvel/textio/internal/text_files.h"
 
 namespace zorvel {
 

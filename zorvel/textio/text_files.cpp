@@ -5,8 +5,9 @@
 #include <new>
 
 #include "zorvel/core/heap.h"
-#include "zorvel/textio/text_input.h"
-#include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_files.h"
+#include "zorvel/textio/internal/text_input.h"
+#include "zorvel/textio/internal/text_output.h"
 
 namespace zorvel {
 

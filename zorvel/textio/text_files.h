@@ -13,14 +13,6 @@ using Count = int32_t;
 using Positive_Count = Count;
 inline constexpr Count Count_Last = INT32_MAX;
 
-// Counters stop at Count_Last rather than overflow.
-inline void Advance(Count& counter) {
-  if (counter < Count_Last) ++counter;
-}
-inline void Advance(Count& counter, int64_t by) {
-  counter = static_cast<Count>(counter + by < Count_Last ? counter + by : Count_Last);
-}
-
 // The modes of a text file: the file modes without Inout_File, with the same codes.
 enum class Text_Mode : uint8_t { In_File = 0, Out_File = 2, Append_File = 3 };
 
@@ -76,9 +68,5 @@ void Close(Text_File& file);
 // Ends a partly written last line of an output file with New_Line; an Out_File file other than
 // standard output and standard error that received nothing gets one line terminator.
 void Terminate_Line(Text_File file);
-
-// Start-up's Text_IO step: creates, chains and configures the standard files, makes them current,
-// and makes standard output and standard error unbuffered.
-void Text_IO_Init();
 
 }  // namespace zorvel

@@ -1,4 +1,5 @@
 #include "zorvel/textio/text_input.h"
+#include "zorvel/textio/internal/text_input.h"
 
 #include <algorithm>
 #include <cstring>

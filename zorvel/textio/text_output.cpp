@@ -1,8 +1,8 @@
 #include "zorvel/textio/text_output.h"
+#include "zorvel/textio/internal/text_input.h"
+#include "zorvel/textio/internal/text_output.h"
 
 #include <cstring>
-
-#include "zorvel/textio/text_input.h"
 
 namespace zorvel {
 

@@ -10,7 +10,7 @@
 // after a stop, the read goes on in non-canonical mode again.
 #pragma once
 
-#include "zorvel/runtime/c_stdio.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 
