@@ -27,6 +27,8 @@ GROUPS = [
     ("integer input and output", "^BM_(Integer_Get|fscanf|Integer_Put|fprintf)$"),
     ("lines of 10 B to 16 MB", "_Sized/"),
     ("files of 10^3 to 10^7 integers", "^BM_Integer_Get_Count/"),
+    # Last and alone: once a thread has started, the process takes every lock.
+    ("with a second thread alive and idle", "_Idle_Thread$"),
 ]
 
 OPTIONS = ["--benchmark_repetitions=5", "--benchmark_min_time=0.2",
