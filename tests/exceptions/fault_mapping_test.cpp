@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/support/child_process.h"
 
@@ -30,7 +31,24 @@ std::string Report(const Unhandled_Fault& fault) {
 
 class Fault_Report : public ::testing::TestWithParam<Unhandled_Fault> {};
 
+// Under ThreadSanitizer, whose signal handler runs the fault handler, what goes beyond one
+// unhandled fault per run does not work, and the tests of it are skipped there: a fault's
+// exception that a handler catches leaves the sanitizer's signal handler without its return,
+// after which a stack overflow's raise faults in turn; the sanitizer's allocator takes the place
+// of the C library's that the allocator faults reach into; and its run-time, entered with the
+// alignment-check flag set, stops the process with SIGBUS before the handler runs. The build
+// under AddressSanitizer runs them all.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool Thread_Sanitized = true;
+#elif defined(__has_feature)
+constexpr bool Thread_Sanitized = __has_feature(thread_sanitizer);
+#else
+constexpr bool Thread_Sanitized = false;
+#endif
+
 TEST_P(Fault_Report, Ends_The_Run_With_Status_One) {
+  if (Thread_Sanitized && std::string_view(GetParam().name) == "misaligned_read")
+    GTEST_SKIP() << "ThreadSanitizer's run-time cannot run with the alignment-check flag set";
   const Child_Result result = Run_Program({Test_Program("faulting"), GetParam().name});
   EXPECT_EQ(result.err, Report(GetParam()));
   EXPECT_EQ(result.out, "");
@@ -134,6 +152,7 @@ TEST(Fault_Report_Without_Probe_Pipe, Stack_Overflow_Is_Still_Storage_Error) {
 // within the watchdog's second, in the report of the first fault and status 1, where it used
 // to loop or hang.
 TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   testing::Child_Options options;
   options.timeout_seconds = 10;
   for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
@@ -146,6 +165,7 @@ TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
 
 // The watchdog that bounds a fault's raise stops when a handler takes the exception.
 TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Past_The_Bound) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});
   EXPECT_EQ(result.out, "went on\n");
   EXPECT_EQ(result.err, "");
@@ -153,6 +173,7 @@ TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Pas
 }
 
 TEST(Fault_Recovery, Caught_Faults_Let_The_Program_Go_On) {
+  if (Thread_Sanitized) GTEST_SKIP() << "a caught fault leaves ThreadSanitizer's signal handler";
   const Child_Result result = Run_Program({Test_Program("faulting"), "recover"});
   EXPECT_EQ(result.out,
             "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
@@ -171,6 +192,7 @@ TEST(Fault_Recovery, Caught_Faults_Let_The_Program_Go_On) {
 // Faults in several threads at once, each a few times: each thread catches its own, stack
 // overflows included (each thread's alternate stack), and the program goes on.
 TEST(Fault_Recovery, Each_Thread_Catches_Its_Own_Faults) {
+  if (Thread_Sanitized) GTEST_SKIP() << "a caught fault leaves ThreadSanitizer's signal handler";
   const Child_Result result = Run_Program({Test_Program("faulting"), "recover_in_threads"});
   const std::string access = "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION; ";
   const std::string divide = "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO; ";

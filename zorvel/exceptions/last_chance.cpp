@@ -153,6 +153,7 @@ void Last_Chance_Handler(const Exception_Occurrence& x) {
 }
 
 void Report_Unhandled_Exception() {
+  Claim_The_Report();
   try {
     throw;
   } catch (const Propagation&) {  // before std::exception, which a Propagation is too
