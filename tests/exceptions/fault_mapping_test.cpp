@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 
 namespace zorvel {
 namespace {
@@ -38,13 +39,7 @@ class Fault_Report : public ::testing::TestWithParam<Unhandled_Fault> {};
 // of the C library's that the allocator faults reach into; and its run-time, entered with the
 // alignment-check flag set, stops the process with SIGBUS before the handler runs. The build
 // under AddressSanitizer runs them all.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool Thread_Sanitized = true;
-#elif defined(__has_feature)
-constexpr bool Thread_Sanitized = __has_feature(thread_sanitizer);
-#else
-constexpr bool Thread_Sanitized = false;
-#endif
+using testing::Thread_Sanitized;
 
 TEST_P(Fault_Report, Ends_The_Run_With_Status_One) {
   if (Thread_Sanitized && std::string_view(GetParam().name) == "misaligned_read")
