@@ -5,10 +5,13 @@ THREAD_BUILD ?= build-thread
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 10000000
+FUZZ_LONG_SECONDS ?= 0
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize test-thread bench fuzz format check-format clean
+.PHONY: all build run test test-sanitize test-thread bench fuzz fuzz-long fuzz-build format \
+  check-format clean
 
 all: build
 
@@ -57,19 +60,31 @@ bench:
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs each one for
 # FUZZ_SECONDS, growing a corpus in $(FUZZ_BUILD)/corpus from the seeds in fuzz/corpus (and
 # with the dictionary fuzz/NAME.dict where there is one).
-fuzz:
+fuzz: fuzz-build
+	$(call run_fuzz_targets,-max_total_time=$(FUZZ_SECONDS))
+
+# The same, each target run to FUZZ_RUNS inputs (ten million) or, when FUZZ_LONG_SECONDS is
+# set, for that many seconds at most.
+fuzz-long: fuzz-build
+	$(call run_fuzz_targets,-runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_LONG_SECONDS) -print_final_stats=1)
+
+fuzz-build:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DZORVEL_FUZZ=ON -DZORVEL_SANITIZE=ON -DZORVEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# $(1): the options of every run.
+define run_fuzz_targets
 	for source in fuzz/*_fuzz.cpp; do \
 	  name=$$(basename $$source .cpp); \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
-	  $(FUZZ_BUILD)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_BUILD)/fuzz/$$name $(1) \
 	    -artifact_prefix=$(FUZZ_BUILD)/$$name- \
 	    $$(ls fuzz/$$name.dict 2>/dev/null | sed 's/^/-dict=/') \
 	    $(FUZZ_BUILD)/corpus/$$name $$(ls -d fuzz/corpus/$$name 2>/dev/null) || exit 1; \
 	done
+endef
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

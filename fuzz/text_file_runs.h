@@ -1,8 +1,8 @@
-// What the file targets share: the input's bytes as a regular file in memory, read through a
-// named input text file three times, with the stream's default buffer, with a buffer of 1 to 64
-// bytes and with none. Each run writes a trace of what every operation gave and where it left
-// the file; the three traces must be the same, so that the paths that read the stream's buffer
-// in bulk agree with the one that reads a byte at a time.
+// What the file targets share: the input's bytes read through a named input text file three
+// times, with the stream's default buffer, with a buffer of 1 to 64 bytes and with none. Each run
+// writes a trace of what every operation gave and where it left the file; the three traces must be
+// the same, so that the paths that read the stream's buffer in bulk agree with the one that reads a
+// byte at a time.
 #pragma once
 
 #include <sys/mman.h>
@@ -68,53 +68,57 @@ class Trace {
 
 enum class Buffering { Default, Sized, None };
 
-// Holds contents as a file in memory that each run opens anew by its name under /proc.
-class Memory_File {
- public:
-  explicit Memory_File(std::string_view contents) : descriptor_(memfd_create("fuzz", 0)) {
-    Require(descriptor_ >= 0);
-    Require(write(descriptor_, contents.data(), contents.size()) ==
-            static_cast<ssize_t>(contents.size()));
-    name_ = "/proc/self/fd/" + std::to_string(descriptor_);
+// The text file of a buffering, opened once per process on an empty regular file in memory
+// (which gives it a name and a regular file's record) and kept open. Each run gives it a stream
+// over the input's bytes in memory, so that no read is a system call: the unbuffered run costs
+// about what the buffered ones do, and the file is never opened, closed or named again.
+inline Text_File Reused_File(Buffering buffering) {
+  static Text_File files[3] = {};
+  Text_File& file = files[static_cast<int>(buffering)];
+  if (file == nullptr) {
+    const int descriptor = memfd_create("fuzz", 0);
+    Require(descriptor >= 0);
+    // The descriptor stays open: its number makes the name, which no other file may share.
+    Open(file, Text_Mode::In_File, "/proc/self/fd/" + std::to_string(descriptor));
   }
-  ~Memory_File() { close(descriptor_); }
-  Memory_File(const Memory_File&) = delete;
-  Memory_File& operator=(const Memory_File&) = delete;
+  return file;
+}
 
-  // Opens the file for input with buffering (a buffer of size bytes for Sized), runs body on
-  // it, and returns body's trace followed by the bytes left unread.
-  template <class Body>
-  std::string Run(Buffering buffering, std::size_t size, Body body) const {
-    Text_File file = nullptr;
-    Open(file, Text_Mode::In_File, Indexed(name_));
-    // Exactly Size bytes, so that a read past the buffer is a heap overflow.
-    std::vector<char> buffer(buffering == Buffering::Sized ? size : 0);
-    if (buffering == Buffering::Sized)
-      Require(std::setvbuf(file->stream, buffer.data(), _IOFBF, size) == 0);
-    if (buffering == Buffering::None) Require(std::setvbuf(file->stream, nullptr, _IONBF, 0) == 0);
-    Trace trace;
-    body(file, trace);
-    trace.Add("rest");
-    for (int c = std::fgetc(file->stream); c != EOF; c = std::fgetc(file->stream)) trace.Add(c);
-    Close(file);
-    return trace.Text();
-  }
-
- private:
-  int descriptor_;
-  std::string name_;
-};
+// Reads contents through the file of buffering (a buffer of size bytes for Sized): runs body on
+// it, and returns body's trace followed by the bytes left unread.
+template <class Body>
+std::string Run(std::string_view contents, Buffering buffering, std::size_t size, Body body) {
+  Text_File file = Reused_File(buffering);
+  static char empty = 0;  // the stream of an empty input still needs a place to read from
+  Require(std::fclose(file->stream) == 0);
+  file->stream = fmemopen(contents.empty() ? &empty : const_cast<char*>(contents.data()),
+                          contents.size(), "r");
+  Require(file->stream != nullptr);
+  // Exactly Size bytes, so that a read past the buffer is a heap overflow.
+  std::vector<char> buffer(buffering == Buffering::Sized ? size : 0);
+  if (buffering == Buffering::Sized)
+    Require(std::setvbuf(file->stream, buffer.data(), _IOFBF, size) == 0);
+  if (buffering == Buffering::None) Require(std::setvbuf(file->stream, nullptr, _IONBF, 0) == 0);
+  Reset(file);  // counters and read-ahead as after an open
+  Trace trace;
+  body(file, trace);
+  trace.Add("rest");
+  for (int c = std::fgetc(file->stream); c != EOF; c = std::fgetc(file->stream)) trace.Add(c);
+  // The stream reads the caller's buffer, and the next run's closes it: it must not hold that
+  // buffer past this run.
+  Require(std::setvbuf(file->stream, nullptr, _IONBF, 0) == 0);
+  return trace.Text();
+}
 
 // Runs body over contents with each buffering and requires the same trace of all three. The
 // sized buffer holds 1 to 64 bytes, as many as the contents' length modulo 64, plus 1: the
 // fuzzer moves the buffer's edges over the text by adding bytes.
 template <class Body>
 void Require_Same_Runs(std::string_view contents, Body body) {
-  const Memory_File file(contents);
-  const std::string reference = file.Run(Buffering::Default, 0, body);
+  const std::string reference = Run(contents, Buffering::Default, 0, body);
   const std::size_t size = 1 + contents.size() % 64;
   for (const Buffering buffering : {Buffering::Sized, Buffering::None}) {
-    const std::string other = file.Run(buffering, size, body);
+    const std::string other = Run(contents, buffering, size, body);
     if (other != reference) {
       std::fprintf(stderr, "buffering %d (size %zu) differs:\n  default: %s\n  other:   %s\n",
                    static_cast<int>(buffering), size, reference.c_str(), other.c_str());

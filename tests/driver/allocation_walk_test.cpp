@@ -41,7 +41,8 @@ class Kept_On_Purpose {
   }
 
   // The bytes that the identities and entries made since cost the budget. The files of the
-  // entries go at once: the tests' run never reaches its end-of-run clean-up.
+  // entries, and the descriptors that the entries hold, go at once: the tests' run never
+  // reaches its end-of-run clean-up.
   uint32_t Bytes_Since() const {
     uint32_t bytes = 0;
     for (Exception_Id id = Get_First(); id != Null_Id; id = Get_Next()) {
@@ -52,6 +53,8 @@ class Kept_On_Purpose {
     for (Temp_File_Record* entry = Temp_Files; entry != newest_temporary_; entry = entry->next) {
       bytes += static_cast<uint32_t>(malloc_usable_size(entry));
       unlink(entry->name);
+      close(entry->descriptor);
+      entry->descriptor = -1;
     }
     return bytes;
   }

@@ -22,6 +22,26 @@ TEST(Entry, Returns_The_Exit_Status_And_Writes_Nothing) {
   EXPECT_EQ(status.exit_status, 7);
 }
 
+// A second start-up, inside Process_Entry's main procedure or in a main of the program's own,
+// ends the run at once with one line and status 1, where it used to hang at the end of the run.
+TEST(Entry, A_Second_Start_Up_Is_Refused) {
+  testing::Child_Options options;
+  options.timeout_seconds = 10;
+  const std::string report =
+      "zorvel: the run-time was started twice; zorvel::Runtime_Init is called once, by "
+      "zorvel::Process_Entry or by a main of the program's own, never by both\n";
+  const std::vector<std::string> programs[] = {
+      {testing::Test_Program("entry_probe"), "start_again"},
+      {testing::Test_Program("before_start_up"), "started_twice"},
+  };
+  for (const auto& argv : programs) {
+    const testing::Child_Result result = testing::Run_Program(argv, options);
+    EXPECT_FALSE(result.timed_out) << argv[0];
+    EXPECT_EQ(result.err, report) << argv[0];
+    EXPECT_EQ(result.exit_status, 1) << argv[0];
+  }
+}
+
 TEST(Entry, Fixed_Answers_Of_The_Configuration) {
   for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
     EXPECT_EQ(detail::Get_Interrupt_State(n), 'n');

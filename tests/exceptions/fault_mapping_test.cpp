@@ -153,12 +153,37 @@ TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
   for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
     const Child_Result result = Run_Program({Test_Program("allocator_faults"), name}, options);
     EXPECT_FALSE(result.timed_out) << name;
-    EXPECT_EQ(result.err, "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n") << name;
+    EXPECT_TRUE(result.err.starts_with("\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"))
+        << name << ": " << result.err;
     EXPECT_EQ(result.exit_status, 1) << name;
   }
 }
 
-// The watchdog that bounds a fault's raise stops when a handler takes the exception.
+// Only the wait for the allocator's lock is bounded, and its report says so.
+TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
+  testing::Child_Options options;
+  options.timeout_seconds = 10;
+  const Child_Result result =
+      Run_Program({Test_Program("allocator_faults"), "fault_holding_the_lock"}, options);
+  EXPECT_EQ(result.err,
+            "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
+            "zorvel: the raise of this fault waited a second for the allocator, whose lock the "
+            "faulting code holds; the run ends here\n");
+}
+
+// However a fault's exception is caught, and however long the destructors on its way take, the
+// program goes on past the bound on a fault's raise, its own SIGRTMAX action in place.
+TEST(Fault_Raise_That_Cannot_Finish, A_Fault_Caught_Any_Way_Lets_The_Program_Run_On) {
+  for (const char* name : {"caught_as_std_exception", "caught_by_ellipsis", "caught_as_propagation",
+                           "handled_after_slow_cleanup"}) {
+    const Child_Result result = Run_Program({Test_Program("allocator_faults"), name});
+    EXPECT_EQ(result.out, "went on\n") << name;
+    EXPECT_EQ(result.err, "") << name;
+    EXPECT_EQ(result.exit_status, 0) << name;
+  }
+}
+
+// The watchdog that bounds a fault's raise stops before the handler: the program runs on past it.
 TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Past_The_Bound) {
   if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});

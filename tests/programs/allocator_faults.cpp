@@ -4,10 +4,15 @@
 //   fault_holding_the_lock   with a second thread running, the next allocation faults while it
 //                            holds the lock, which is never released;
 //   handled_fault            a fault caught by a handler: the program goes on for longer than
-//                            the bound on a fault's raise.
+//                            the bound on a fault's raise;
+//   caught_as_std_exception, caught_by_ellipsis, caught_as_propagation, handled_after_slow_cleanup
+//                            a fault caught without Handles, or with it after a destructor on the
+//                            way that takes longer than that bound; the program's own action for
+//                            SIGRTMAX must be as it was after it.
 #include <dlfcn.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 #include "tests/support/test_programs.h"
@@ -157,10 +163,11 @@ void Fault_Holding_The_Lock() {
   Allocate();
 }
 
+void (*volatile Fault_Call)() = Fault;
+
 void Handled_Fault() {
   try {
-    void (*volatile fault)() = Fault;
-    fault();
+    Fault_Call();
   } catch (const Propagation& raised) {
     if (!Handles(raised, {Program_Error})) throw;
   }
@@ -168,10 +175,72 @@ void Handled_Fault() {
   std::puts("went on");
 }
 
+void Program_Signal_Handler(int) {}
+
+// Runs catching with the program's own action for SIGRTMAX in place, then goes on for longer
+// than the bound on a fault's raise, and says whether that action is still its own.
+void Caught(void (*catching)()) {
+  struct sigaction own {};
+  own.sa_handler = Program_Signal_Handler;
+  sigaction(SIGRTMAX, &own, nullptr);
+  catching();
+  usleep(1500 * 1000);
+  struct sigaction now {};
+  sigaction(SIGRTMAX, nullptr, &now);
+  std::puts(now.sa_handler == Program_Signal_Handler ? "went on" : "went on, SIGRTMAX changed");
+}
+
+// Takes longer than the bound on a fault's raise to clean up.
+struct Slow_Cleanup {
+  ~Slow_Cleanup() { usleep(1500 * 1000); }
+};
+
+void Fault_Under_Slow_Cleanup() {
+  Slow_Cleanup cleanup;
+  Fault_Call();
+}
+
 constexpr zorvel::testing::Named_Case Cases[] = {
     {"every_allocation_faults", Every_Allocation_Faults},
     {"fault_holding_the_lock", Fault_Holding_The_Lock},
     {"handled_fault", Handled_Fault},
+    {"caught_as_std_exception",
+     [] {
+       Caught([] {
+         try {
+           Fault_Call();
+         } catch (const std::exception&) {
+         }
+       });
+     }},
+    {"caught_by_ellipsis",
+     [] {
+       Caught([] {
+         try {
+           Fault_Call();
+         } catch (...) {
+         }
+       });
+     }},
+    {"caught_as_propagation",
+     [] {
+       Caught([] {
+         try {
+           Fault_Call();
+         } catch (const Propagation&) {
+         }
+       });
+     }},
+    {"handled_after_slow_cleanup",
+     [] {
+       Caught([] {
+         try {
+           Fault_Under_Slow_Cleanup();
+         } catch (const Propagation& raised) {
+           if (!Handles(raised, {Program_Error})) throw;
+         }
+       });
+     }},
 };
 
 }  // namespace

@@ -49,6 +49,14 @@ constexpr Scenario Scenarios[] = {
        Put_Line("hello");
        Runtime_Final();
      }},
+    {"started_twice",
+     [] {
+       Initialize_Platform();
+       Runtime_Init();
+       Put_Line("hello");
+       Runtime_Init();
+       Put_Line("not reached");
+     }},
 };
 
 }  // namespace

@@ -7,9 +7,16 @@
 //            (Device_Error "s-fileio:272"), the older with an unbuffered line terminator
 //            ("a-textio:1194"), and a newer named file; standard output is left partly
 //            written.
-//   reused   Three temporary files: one deleted and then made again as a named file under its
+//   fault    66,000 bytes written to the file "fifo" of the folder (a FIFO that the test reads
+//            late), their last ones still buffered, and a temporary file made, when an unhandled
+//            fault ends the run.
+//   reused   Four temporary files: one deleted and then made again as a named file under its
 //            name, one closed, moved away (to its name and ".moved") and replaced by another
-//            file, one merely closed. On standard output: their names, one a line.
+//            file, one closed, removed and replaced by a file that bears its device and inode
+//            number (as a file system that hands a freed inode to the next new file would do),
+//            one merely closed. On standard output: their names, one a line.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +26,25 @@
 #include "zorvel/textio/internal/file_control.h"
 #include "zorvel/textio/named_files.h"
 #include "zorvel/textio/text_output.h"
+
+namespace {
+
+// The name whose status shows another file's device and inode, and those numbers.
+std::string Forged_Name;
+struct stat Forged_Identity {};
+
+}  // namespace
+
+// Every status of a file by name that the run-time asks for comes through here: the file now
+// under Forged_Name is made to bear the identity of the one removed from it.
+extern "C" int lstat(const char* name, struct stat* status) {
+  const int result = fstatat(AT_FDCWD, name, status, AT_SYMLINK_NOFOLLOW);
+  if (result == 0 && !Forged_Name.empty() && Forged_Name == name) {
+    status->st_dev = Forged_Identity.st_dev;
+    status->st_ino = Forged_Identity.st_ino;
+  }
+  return result;
+}
 
 namespace {
 
@@ -58,17 +84,49 @@ std::string Replaced_Temporary(bool delete_it, const std::string& text) {
   return name;
 }
 
+// A temporary file closed and removed by someone else, who then makes a file under its name
+// that has its inode number.
+std::string Replaced_With_Its_Inode(const std::string& text) {
+  Text_File temporary = nullptr;
+  Create(temporary);
+  const std::string name = Name(temporary);
+  Close(temporary);
+  stat(name.c_str(), &Forged_Identity);
+  unlink(name.c_str());
+  std::FILE* other = std::fopen(name.c_str(), "w");
+  std::fputs(text.c_str(), other);
+  std::fclose(other);
+  Forged_Name = name;
+  return name;
+}
+
 void Reused() {
   Put_Line(Indexed(Replaced_Temporary(true, "made again after Delete")));
   Put_Line(Indexed(Replaced_Temporary(false, "made by another")));
+  Put_Line(Indexed(Replaced_With_Its_Inode("made with its inode\n")));
   Text_File closed = nullptr;
   Create(closed);
   Put_Line(Indexed(Name(closed)));
   Close(closed);
 }
 
+__attribute__((no_sanitize("address", "undefined"))) void Fault() {
+  asm volatile("movl (%0), %%eax" : : "r"(nullptr) : "rax", "memory");
+}
+
+void Fault_With_Output_Buffered() {
+  Text_File fifo = nullptr;
+  Open(fifo, Text_Mode::Out_File, Indexed(Folder + "/fifo"));
+  for (int k = 0; k < 6000; ++k) Put_Line(fifo, Indexed("line ....."));  // 11 bytes each
+  Text_File temporary = nullptr;
+  Create(temporary);
+  void (*volatile fault)() = Fault;
+  fault();
+}
+
 void Program() {
   if (Variant == "reused") return Reused();
+  if (Variant == "fault") return Fault_With_Output_Buffered();
   Text_File out = Created(Folder + "/out.txt");
   for (int k = 1; k <= 1000; ++k) Put_Line(out, Indexed("line " + std::to_string(k)));
   Put(out, Indexed("tail"));  // a partly written last line

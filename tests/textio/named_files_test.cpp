@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -561,15 +563,41 @@ TEST_F(Named_Files_End_Of_Run, A_Failed_Close_Stops_Nothing) {
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
 }
 
+// After an unhandled fault the end of the run still flushes and closes every file and deletes
+// the temporary ones, however long that takes: here a FIFO whose reader starts three seconds
+// late, when the last bytes are still buffered.
+TEST_F(Named_Files_End_Of_Run, Completes_After_A_Fault_However_Long_It_Takes) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::size_t received = 0;
+  std::thread reader([&] {
+    // Opened at once, without waiting for the writer; the reads wait, and end at its close.
+    const int fifo = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    fcntl(fifo, F_SETFL, 0);
+    char block[4096];
+    for (ssize_t got; (got = read(fifo, block, sizeof block)) > 0;)
+      received += static_cast<std::size_t>(got);
+    close(fifo);
+  });
+  const Child_Result result = Run_To_The_End("fault");
+  reader.join();
+  EXPECT_EQ(result.err, "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(received, 66000u);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
 // The end of the run deletes a temporary file only while its name still names the very file it
-// made: not a file made under that name after Delete, nor one put there by someone else.
+// made: not a file made under that name after Delete, nor one put there by someone else, even
+// one that bears the device and inode number the temporary file had.
 TEST_F(Named_Files_End_Of_Run, Deletes_Only_The_Temporary_Files_It_Made) {
   const Child_Result result = Run_To_The_End("reused");
   ASSERT_EQ(result.exit_status, 0) << result.err;
   std::istringstream out(result.out);
-  std::string after_delete, replaced, closed;
+  std::string after_delete, replaced, same_inode, closed;
   std::getline(out, after_delete);
   std::getline(out, replaced);
+  std::getline(out, same_inode);
   std::getline(out, closed);
   const auto leaf = [&](const std::string& name) {
     return name.substr(scratch_.Path().size() + 1);
@@ -577,6 +605,7 @@ TEST_F(Named_Files_End_Of_Run, Deletes_Only_The_Temporary_Files_It_Made) {
   EXPECT_EQ(Read_File(leaf(after_delete)), "made again after Delete\n") << result.out;
   EXPECT_EQ(Read_File(leaf(replaced)), "made by another\n") << result.out;
   EXPECT_TRUE(Exists(leaf(replaced) + ".moved")) << result.out;
+  EXPECT_EQ(Read_File(leaf(same_inode)), "made with its inode\n") << result.out;
   EXPECT_FALSE(Exists(leaf(closed))) << result.out;
 }
 

@@ -1,13 +1,18 @@
 #include "zorvel/textio/internal/text_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "tests/support/text_file_fixture.h"
+#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/integer_text_io.h"
+#include "zorvel/textio/named_files.h"
 
 namespace zorvel::testing {
 namespace {
@@ -450,6 +455,83 @@ TEST_F(Text_Output, Cpp_Strings_Write_What_Their_Indexed_Forms_Write) {
   }
   EXPECT_EQ(Outcome_Of([] { Put_Line(Text_File{}, "a"); }), Raise_Of(Status_Error, "s-fileio:187"));
   EXPECT_EQ(Outcome_Of([] { Put(Standard_Input(), ""); }), Raise_Of(Mode_Error, "s-fileio:189"));
+}
+
+// A view of size bytes that reads as zeros and costs no memory: untouched pages of an
+// anonymous mapping.
+class Huge_View {
+ public:
+  explicit Huge_View(std::size_t size)
+      : size_(size),
+        data_(mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+  ~Huge_View() {
+    if (data_ != MAP_FAILED) munmap(data_, size_);
+  }
+  bool Mapped() const { return data_ != MAP_FAILED; }
+  std::string_view View() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  std::size_t size_;
+  void* data_;
+};
+
+// The bytes that this process hands to write calls, as the kernel counts them.
+std::size_t Bytes_Handed_To_Write() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  std::size_t count = 0;
+  while (io >> field >> count)
+    if (field == "wchar:") return count;
+  return 0;
+}
+
+// The bytes that write and the close after it send to /dev/null.
+std::size_t Bytes_Written(const std::function<void(Text_File)>& write) {
+  Text_File file = nullptr;
+  Open(file, Text_Mode::Out_File, Indexed("/dev/null"));
+  const std::size_t before = Bytes_Handed_To_Write();
+  write(file);
+  Close(file);
+  return Bytes_Handed_To_Write() - before;
+}
+
+// A string longer than the index range is written whole, never cut to its index's low bits.
+// The count takes in the process's other writes too, which the sanitizers make a few of.
+TEST(Text_Output_Huge_Strings, Are_Written_Whole) {
+  const std::size_t size = (std::size_t{1} << 31) + 3;  // its last index from 1 passes INT32_MAX
+  const Huge_View huge(size);
+  ASSERT_TRUE(huge.Mapped());
+  constexpr std::size_t Others = 4096;
+  const std::size_t put = Bytes_Written([&](Text_File file) {
+    Put(file, huge.View());
+    EXPECT_EQ(Col(file), Count_Last);  // the column stops at the largest count
+  });
+  EXPECT_GE(put, size + 1);  // with the close's line terminator
+  EXPECT_LT(put, size + 1 + Others);
+  const std::size_t put_line = Bytes_Written([&](Text_File file) { Put_Line(file, huge.View()); });
+  EXPECT_GE(put_line, size + 1);
+  EXPECT_LT(put_line, size + 1 + Others);
+}
+
+// Where a view's bounds cannot be had, it is refused: no operation sees a part of it.
+TEST(Text_Output_Huge_Strings, Views_Past_The_Last_Index_Are_Refused) {
+  const Huge_View huge((std::size_t{1} << 31) + 3);
+  ASSERT_TRUE(huge.Mapped());
+  const std::string_view view = huge.View();
+  const std::string refused = Raise_Of(Constraint_Error, "string view ends past index 2147483647");
+  EXPECT_EQ(Outcome_Of([] { return Indexed("42", INT32_MAX).Length(); }), refused);
+  EXPECT_EQ(Outcome_Of([] { return Indexed("4", INT32_MAX).Length(); }), "1");
+  EXPECT_EQ(Outcome_Of([&] { return Value_Integer(view); }), refused);
+  EXPECT_EQ(Outcome_Of([&] {
+              int32_t last = 0;
+              return Integer_Text_IO::Get(view, last);
+            }),
+            refused);
+  EXPECT_EQ(Outcome_Of([&] {
+              Text_File file = nullptr;
+              Open(file, Text_Mode::In_File, view);
+            }),
+            refused);
 }
 
 }  // namespace

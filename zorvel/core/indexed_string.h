@@ -42,9 +42,17 @@ class Indexed_String {
 using String_Ref = Indexed_String<const char>;
 using String_Buffer = Indexed_String<char>;
 
-// A read-only view of text indexed from first.
+namespace detail {
+[[noreturn]] void Raise_Bounds_Past_Last_Index();
+}  // namespace detail
+
+// A read-only view of text indexed from first. Constraint_Error when its last index would pass
+// the largest one, INT32_MAX: a view is never silently shortened.
 constexpr String_Ref Indexed(std::string_view text, int32_t first = 1) {
-  return {text.data(), first, static_cast<int32_t>(first + static_cast<int64_t>(text.size()) - 1)};
+  const int64_t last = int64_t{first} + static_cast<int64_t>(text.size()) - 1;
+  if (text.size() > uint64_t{INT32_MAX} + 1 || last > INT32_MAX)
+    detail::Raise_Bounds_Past_Last_Index();
+  return {text.data(), first, static_cast<int32_t>(last)};
 }
 
 }  // namespace zorvel

@@ -8,6 +8,7 @@
 #include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/last_chance.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 #include "zorvel/textio/internal/text_files.h"
 
 namespace zorvel {
@@ -46,6 +47,17 @@ constexpr Module_Step Module_Order[] = {
     {"Tags (body)", nullptr},
 };
 
+// A second start-up would chain the standard files a second time, and the end of the run would
+// then go round that chain for ever: it is refused before it changes anything.
+bool Started = false;
+
+[[noreturn]] void Report_Second_Start_Up() {
+  c_stdio::To_Stderr(
+      "zorvel: the run-time was started twice; zorvel::Runtime_Init is called once, by "
+      "zorvel::Process_Entry or by a main of the program's own, never by both\n");
+  c_stdio::Exit(1);
+}
+
 void Init_Float() {
   std::fesetenv(FE_DFL_ENV);
 }
@@ -76,6 +88,8 @@ void Initialize_Platform() {
 }
 
 void Runtime_Init() {
+  if (Started) Report_Second_Start_Up();
+  Started = true;
   detail::Config = detail::Configuration{};
   if (detail::Handler_Installed == 0) detail::Install_Handler();
   for (const Module_Step& step : Module_Order)

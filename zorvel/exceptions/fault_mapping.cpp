@@ -18,6 +18,7 @@
 
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
+#include "zorvel/runtime/internal/file_system.h"
 
 #if !defined(__x86_64__)
 #error "The fault mapping reads x86-64 registers; port it to this processor first."
@@ -101,19 +102,12 @@ bool Is_Access_Error(int code) {
   return code == SEGV_MAPERR || code == SEGV_ACCERR || code == SEGV_PKUERR;
 }
 
-// The pipe keeps clear of the standard descriptors, which a program may start with closed.
-int Above_Standard_Descriptors(int descriptor) {
-  if (descriptor > STDERR_FILENO) return descriptor;
-  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(descriptor);
-  return moved;
-}
-
 void Make_Probe_Pipe() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  Probe_Pipe[0] = Above_Standard_Descriptors(ends[0]);
-  Probe_Pipe[1] = Above_Standard_Descriptors(ends[1]);
+  // The pipe keeps clear of the standard descriptors, which a program may start with closed.
+  Probe_Pipe[0] = file_system::Above_Standard_Descriptors(ends[0]);
+  Probe_Pipe[1] = file_system::Above_Standard_Descriptors(ends[1]);
 }
 
 // The main stack reaches from its top at start-up down to the stack size limit. Its top is the
@@ -213,9 +207,9 @@ Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
 // A raise that cannot finish. The raise of a fault runs on the alternate stack until
 // propagation reaches the first frame that it cleans up or that handles it; a fault there (the
 // raise faulting in turn, say in a corrupted heap) would be mapped again and again for ever.
-// And the faulting code may hold a lock, the C library allocator's say, that the raise or the
-// report then waits for. Either way the run ends with the report of the fault being raised,
-// written with nothing but the write system call, and status 1.
+// And the faulting code may hold a lock, the C library allocator's say, that the allocation of
+// the thrown object then waits for. Either way the run ends with the report of the fault being
+// raised, written with nothing but the write system call, and status 1.
 
 // Room for the handler, the raise and the unwinder's search, with an inaccessible page below it
 // so that running out of it ends the process instead of overwriting memory.
@@ -230,18 +224,20 @@ bool On_Alternate_Stack(std::uintptr_t stack_pointer) {
   return stack_pointer - Alternate_Stack_Base < Alternate_Stack_Size;
 }
 
-// The fault being raised on this thread, from its mapping until its exception is handled.
+// The fault being raised on this thread, or the last one it raised: a fault that interrupts code
+// on the thread's alternate stack can only have interrupted its raise.
 thread_local const Mapping* volatile Raising = nullptr;
 
-// The last-chance report's usual form, built on the stack and written in one piece. Without the
-// address sanitizer, whose bookkeeping around calls that never return takes locks of its own.
+// The last-chance report's usual form, then note, built on the stack and written in one piece.
+// Without the address sanitizer, whose bookkeeping around calls that never return takes locks
+// of its own.
 [[noreturn]] __attribute__((no_sanitize("address"))) void End_Run_With_Fault_Report(
-    const Mapping& fault) {
-  char report[256];
+    const Mapping& fault, std::string_view note = "") {
+  char report[512];
   std::size_t length = 0;
   for (std::string_view part :
        {std::string_view("\nraised "), Full_Name_Of(fault.exception), std::string_view(" : "),
-        std::string_view(fault.message), std::string_view("\n")}) {
+        std::string_view(fault.message), std::string_view("\n"), note}) {
     part = part.substr(0, sizeof report - length);
     std::memcpy(report + length, part.data(), part.size());
     length += part.size();
@@ -257,9 +253,10 @@ thread_local const Mapping* volatile Raising = nullptr;
   __builtin_unreachable();
 }
 
-// The watchdog: a timer started by the mapping of a fault and stopped when its exception is
-// handled. At expiry the raise or the report has been waiting for a second, for a lock that
-// nothing will release.
+// The watchdog: a timer started by the mapping of a fault and stopped as soon as the thrown
+// object exists, so that it bounds the raise's allocation and nothing after it. At expiry that
+// allocation has been waiting for a second, for a lock that nothing will release. SIGRTMAX has
+// the watchdog's handler only while the timer runs.
 constexpr int Watchdog_Seconds = 1;
 constexpr int Watchdog_Cookie = 0x7a6f72;  // tells its expiry from the same signal sent by hand
 int Watchdog_Signal() {
@@ -270,6 +267,7 @@ int Watchdog_Signal() {
 // process has one action for the signal: the watchdog's while any thread's timer runs, and the
 // one it found otherwise, switched under a spin lock (the switch is made in a signal handler).
 thread_local int Watchdog_Timer = -1;
+thread_local bool Watchdog_Running = false;  // this thread's
 int Watchdogs_Running = 0;
 std::atomic_flag Watchdog_Action_Lock = ATOMIC_FLAG_INIT;
 struct sigaction Before_Watchdog {};
@@ -278,7 +276,9 @@ __attribute__((no_sanitize("address"))) void Watchdog_Expired(int /*signal*/, si
                                                               void* /*context*/) {
   const Mapping* fault = Raising;
   if (info->si_code == SI_TIMER && info->si_value.sival_int == Watchdog_Cookie && fault != nullptr)
-    End_Run_With_Fault_Report(*fault);
+    End_Run_With_Fault_Report(*fault,
+                              "zorvel: the raise of this fault waited a second for the allocator, "
+                              "whose lock the faulting code holds; the run ends here\n");
 }
 
 // Straight system calls: the C library's timer_create may allocate.
@@ -318,7 +318,10 @@ void Start_Watchdog() {
       return;
     }
   }
-  Count_Watchdog(+1);
+  if (!Watchdog_Running) {
+    Count_Watchdog(+1);
+    Watchdog_Running = true;
+  }
   Set_Watchdog(Watchdog_Seconds);
 }
 
@@ -391,13 +394,11 @@ void Install_Thread_Fault_Stack() {
   static thread_local Thread_Fault_State_Release release;
 }
 
-void Fault_Handled() {
-  if (Raising == nullptr) return;
-  if (Watchdog_Timer >= 0) {
-    Set_Watchdog(0);
-    Count_Watchdog(-1);
-  }
-  Raising = nullptr;
+void Fault_Thrown() {
+  if (!Watchdog_Running) return;
+  Set_Watchdog(0);
+  Count_Watchdog(-1);
+  Watchdog_Running = false;
 }
 
 void Install_Fault_Handler() {

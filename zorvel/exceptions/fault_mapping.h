@@ -8,8 +8,10 @@
 // too (to Storage_Error).
 //
 // A raise from a fault that cannot finish (the raise faults in turn, or waits for a lock that
-// the faulting code holds, such as the C allocator's) ends the run within about a second in the
-// report of the fault, written without the heap, and status 1.
+// the faulting code holds, such as the C allocator's, to allocate the thrown object) ends the
+// run, at once or within about a second, in the report of the fault, written without the heap,
+// and status 1. Once the thrown object exists nothing is bounded: destructors, handlers, the
+// report of an unhandled fault and the end of the run take as long as they take.
 //
 // What catches a fault: a handler in a function that called the faulting one, through calls that
 // may throw. The faulting function's own handlers and destructors are not run. A frame on the
@@ -31,8 +33,9 @@ void Install_Fault_Handler();
 // calls it first. Before start-up it does nothing.
 void Install_Thread_Fault_Stack();
 
-// The exception of a fault has found its handler: the raise has finished, and the watchdog that
-// bounds it stops. Handles calls it.
-void Fault_Handled();
+// The thrown object of a fault's exception exists: the raise's one allocation has been made, so
+// the allocator's lock was free, and the watchdog that bounds the raise stops. The constructor
+// of Propagation calls it.
+void Fault_Thrown();
 
 }  // namespace zorvel

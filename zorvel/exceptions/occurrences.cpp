@@ -387,6 +387,8 @@ void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrenc
 
 Propagation::Propagation(const Exception_Occurrence& x, bool from_fault) noexcept
     : id_(x.Id), state_(x.Private_Data), from_fault_(from_fault) {
+  // Made, a fault's thrown object shows that its raise asks the allocator for nothing more.
+  if (from_fault_) Fault_Thrown();
   std::size_t length = 0;
   auto append = [&](std::string_view text) {
     const std::size_t count = std::min(text.size(), What_Length - length);
@@ -430,7 +432,6 @@ bool Handles(const Propagation& raised, std::initializer_list<Choice> choices) {
   const bool caught = std::any_of(choices.begin(), choices.end(), [&](const Choice& choice) {
     return choice.Matches(raised.Id());
   });
-  if (caught && raised.From_Fault()) Fault_Handled();
   if (caught) Notify_Handled_Exception();
   return caught;
 }

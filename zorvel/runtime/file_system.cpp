@@ -1,5 +1,6 @@
 #include "zorvel/runtime/internal/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,18 +79,37 @@ bool Identity_Of(int descriptor, File_Identity& identity) {
   return true;
 }
 
-bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity) {
+bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity,
+                           int& descriptor) {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
   char pattern[PATH_MAX + 1];
   if (!Join(pattern, sizeof pattern, {folder, "/zorvel-XXXXXX"})) return false;
   if (!Full_Path(pattern, buffer, size)) return false;
-  const int descriptor = mkstemp(buffer);
-  if (descriptor < 0) return false;
-  const bool known = Identity_Of(descriptor, identity);
+  descriptor = Above_Standard_Descriptors(mkostemp(buffer, O_CLOEXEC));
+  if (descriptor >= 0 && Identity_Of(descriptor, identity)) return true;
+  // A file that cannot be told from another, or kept open, is not kept.
+  unlink(buffer);
+  if (descriptor >= 0) close(descriptor);
+  return false;
+}
+
+bool Names_Open_File(const char* name, int descriptor) {
+  struct stat open_file;
+  File_Identity named;
+  return fstat(descriptor, &open_file) == 0 && open_file.st_nlink > 0 && Identity_Of(name, named) &&
+         named == File_Identity{open_file.st_dev, open_file.st_ino};
+}
+
+void Close_Descriptor(int descriptor) {
   close(descriptor);
-  if (!known) unlink(buffer);  // a file that cannot be told from another is not kept
-  return known;
+}
+
+int Above_Standard_Descriptors(int descriptor) {
+  if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(descriptor);
+  return moved;
 }
 
 }  // namespace zorvel::file_system

@@ -53,12 +53,6 @@ std::string Stored_Text(const String_Buffer& text) {
   return std::string(text.Data(), static_cast<std::size_t>(text.Length() - 1));
 }
 
-// Whether the name of entry still names the file created then, not another made since.
-bool Still_Created_File(const Temp_File_Record& entry) {
-  file_system::File_Identity now;
-  return file_system::Identity_Of(entry.name, now) && now == entry.identity;
-}
-
 // The file after file on the chain (the newest when file is null), read under the task lock.
 AFCB* Older_Open_File(const AFCB* file) {
   const Task_Lock lock;
@@ -81,8 +75,15 @@ class File_IO_Clean_Up_Type final : public Finalizable {
       file = next;
     }
     Task_Lock lock;
-    for (const Temp_File_Record* entry = Temp_Files; entry != nullptr; entry = entry->next)
-      if (Still_Created_File(*entry)) c_stdio::Unlink(entry->name);
+    // Only while its name still names the file created then: a file that anyone made under
+    // that name since survives.
+    for (Temp_File_Record* entry = Temp_Files; entry != nullptr; entry = entry->next) {
+      if (entry->descriptor < 0) continue;
+      if (file_system::Names_Open_File(entry->name, entry->descriptor))
+        c_stdio::Unlink(entry->name);
+      file_system::Close_Descriptor(entry->descriptor);
+      entry->descriptor = -1;
+    }
     lock.Unlock();
     if (failure.Failed()) Reraise_Occurrence_No_Defer(failure.Kept());
   }
@@ -114,6 +115,7 @@ void Forget_Temporary_File(const char* name, const file_system::File_Identity& i
     Temp_File_Record* entry = *link;
     if (entry->identity == identity && std::strcmp(entry->name, name) == 0) {
       *link = entry->next;
+      file_system::Close_Descriptor(entry->descriptor);
       Free(entry);
       return;
     }

@@ -85,7 +85,8 @@ Shared_Status Shared_Value(std::string_view form) {
 // Creates a temporary file and puts its full name at the head of Temp_Files.
 const char* New_Temporary_File() {
   auto* entry = new (Alloc(sizeof(Temp_File_Record))) Temp_File_Record;
-  if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name, entry->identity)) {
+  if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name, entry->identity,
+                                          entry->descriptor)) {
     Free(entry);
     Raise_Exception_Always(Use_Error, "s-fileio:798");
   }

@@ -97,6 +97,30 @@ void Put_Line(String_Ref item) {
   Put_Line(Current_Output(), item);
 }
 
+// The longest string indexed from 1.
+constexpr std::size_t Longest_Indexed = std::size_t{INT32_MAX};
+
+void Put(Text_File file, std::string_view item) {
+  for (; item.size() > Longest_Indexed; item.remove_prefix(Longest_Indexed))
+    Put(file, Indexed(item.substr(0, Longest_Indexed)));
+  Put(file, Indexed(item));
+}
+void Put(std::string_view item) {
+  Put(Current_Output(), item);
+}
+
+void Put_Line(Text_File file, std::string_view item) {
+  if (item.size() > Longest_Indexed) {
+    const std::size_t head = item.size() - Longest_Indexed;
+    Put(file, item.substr(0, head));
+    item.remove_prefix(head);
+  }
+  Put_Line(file, Indexed(item));
+}
+void Put_Line(std::string_view item) {
+  Put_Line(Current_Output(), item);
+}
+
 void New_Line(Text_File file, Positive_Count spacing) {
   const File_Lock hold(file);
   if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 901);

@@ -24,19 +24,12 @@ void Put(String_Ref item);
 // terminators go out in one block write (items over 512 characters in two).
 void Put_Line(Text_File file, String_Ref item);
 void Put_Line(String_Ref item);
-// The same for a C++ string, indexed from 1: Put_Line("hello").
-inline void Put(Text_File file, std::string_view item) {
-  Put(file, Indexed(item));
-}
-inline void Put(std::string_view item) {
-  Put(Indexed(item));
-}
-inline void Put_Line(Text_File file, std::string_view item) {
-  Put_Line(file, Indexed(item));
-}
-inline void Put_Line(std::string_view item) {
-  Put_Line(Indexed(item));
-}
+// The same for a C++ string, indexed from 1: Put_Line("hello"). A string longer than the index
+// range goes out whole, in pieces that each fit it.
+void Put(Text_File file, std::string_view item);
+void Put(std::string_view item);
+void Put_Line(Text_File file, std::string_view item);
+void Put_Line(std::string_view item);
 
 // Writes spacing line terminators, each followed by a page terminator where it completes a page of
 // page_length lines.

@@ -30,8 +30,23 @@ bool Identity_Of(const char* name, File_Identity& identity);
 bool Identity_Of(int descriptor, File_Identity& identity);
 
 // Creates a new, empty file that no other process can have taken first, in the folder named by
-// TMPDIR or else /tmp, and puts its full name into buffer (size bytes with the NUL) and its
-// identity into identity. False when none could be created.
-bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity);
+// TMPDIR or else /tmp, and puts its full name into buffer (size bytes with the NUL), its
+// identity into identity and a close-on-exec descriptor open on it, above the standard ones,
+// into descriptor. While that descriptor stays open the file's inode cannot be handed to
+// another file. False when none could be created (no descriptor to spare among them).
+bool Create_Temporary_File(char* buffer, std::size_t size, File_Identity& identity,
+                           int& descriptor);
+
+// Whether name names the very file open on descriptor, which still has a name. An open file's
+// inode is never another file's, so no file made under that name since can pass for it.
+bool Names_Open_File(const char* name, int descriptor);
+
+// Closes a descriptor that Create_Temporary_File handed out.
+void Close_Descriptor(int descriptor);
+
+// descriptor itself when it lies above the standard descriptors, else a close-on-exec copy
+// above them (descriptor closed); -1 when no copy can be made. A program may start with a
+// standard descriptor closed, which the run-time's own must not take.
+int Above_Standard_Descriptors(int descriptor);
 
 }  // namespace zorvel::file_system

@@ -25,6 +25,7 @@ inline constexpr int Max_Path_Length = PATH_MAX;
 struct Temp_File_Record {
   char name[Max_Path_Length + 1];       // NUL-terminated
   file_system::File_Identity identity;  // of the file created, told from any later one so named
+  int descriptor;  // open on the file created until it is deleted: its inode is never reused
   Temp_File_Record* next;
 };
 
