@@ -1,7 +1,9 @@
 // Fuzzes the literal scanners: any text either gives a value with the cursor inside its bounds
-// or raises Constraint_Error, and the 32-bit and 64-bit twins agree wherever both can hold the
-// value. The text is scanned in place from its first character to its last, so a read outside
-// the scanned range is a heap overflow that AddressSanitizer reports.
+// or raises Constraint_Error, the 32-bit and 64-bit twins agree wherever both can hold the
+// value, and the common path agrees with the full scan (the same value and cursor wherever it
+// takes a literal, the same outcome from what it hands on as from scratch). The text is scanned in
+// place from its first character to its last, so a read outside the scanned range is a heap
+// overflow that AddressSanitizer reports.
 //
 // Input: one byte that places the text's first index (1, ending at INT32_MAX, starting at
 // INT32_MIN, or a small negative index), then the text.
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "zorvel/exceptions/occurrences.h"
@@ -104,6 +107,33 @@ void Fuzz_Scanners(String_Ref source) {
   }
 }
 
+template <class T>
+bool Same(const detail::Scanned<T>& a, const detail::Scanned<T>& b) {
+  if (a.cursor != b.cursor || a.Failed() != b.Failed()) return false;
+  if (a.Failed()) return a.failure.unit == b.failure.unit && a.failure.line == b.failure.line;
+  return a.value == b.value;
+}
+
+template <class T>
+void Require_Paths_Agree(String_Ref source) {
+  const int64_t first = source.First();
+  const detail::Scanned<T> full = detail::Full_Scan<T>(source, first, source.Last());
+  T value;
+  int64_t cursor = first;
+  detail::Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (detail::Common_Literal(source, cursor, source.Last(), value, handed_on))
+    Require(Same(full, {value, cursor, {}}));
+  else
+    Require(Same(full, detail::Full_Scan<T>(source, first, source.Last(), handed_on)));
+}
+
+void Fuzz_Paths(String_Ref source) {
+  Require_Paths_Agree<int32_t>(source);
+  Require_Paths_Agree<int64_t>(source);
+  Require_Paths_Agree<uint32_t>(source);
+  Require_Paths_Agree<uint64_t>(source);
+}
+
 void Fuzz_Values(String_Ref source) {
   const auto integer = Constrained([&] { return int64_t{Value_Integer(source)}; });
   const auto long_long = Constrained([&] { return Value_Long_Long_Integer(source); });
@@ -142,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<char> text(data + 1, data + size);
   const String_Ref source(text.data(), first, static_cast<int32_t>(first + int64_t(length) - 1));
   Fuzz_Scanners(source);
+  Fuzz_Paths(source);
   Fuzz_Values(source);
   Fuzz_Parts(source);
   Fuzz_Normalize(data + 1, length, first);

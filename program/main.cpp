@@ -2,5 +2,5 @@
 #include "zorvel/driver/startup.h"
 
 int main(int argc, char** argv, char** envp) {
-  return zorvel::Process_Entry(argc, argv, envp, zorvel::quandrel);
+  return zorvel::Process_Entry(argc, argv, envp, program::quandrel);
 }

@@ -7,7 +7,9 @@
 #include "zorvel/intio/integer_text_io.h"
 #include "zorvel/textio/text_output.h"
 
-namespace zorvel {
+namespace program {
+
+using namespace zorvel;
 
 namespace {
 
@@ -31,4 +33,4 @@ void quandrel() {
   Integer_Text_IO::Put(number, Integer_Text_IO::Default_Width, Integer_Text_IO::Default_Base);
 }
 
-}  // namespace zorvel
+}  // namespace program

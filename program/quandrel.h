@@ -1,7 +1,7 @@
 // The program's own logic.
 #pragma once
 
-namespace zorvel {
+namespace program {
 
 // Asks on the current output for an integer in 1 .. 5, reads one integer literal from the
 // current input and echoes it right-aligned in Default_Width columns. It handles nothing: a
@@ -9,4 +9,4 @@ namespace zorvel {
 // exceptions of the input and output pass through.
 void quandrel();
 
-}  // namespace zorvel
+}  // namespace program

@@ -4,7 +4,8 @@ Reads every quoted include under zorvel/ and program/ and fails on one that poin
 or that is not written from the repository root, and on an installed header or a program file
 that includes an internal one (a header in an internal/ folder, which is not installed). Floors, lowest first: runtime, core,
 exceptions, textio, intio, driver, then the program. Core and exceptions need each other (a
-raise allocates, the heap raises), so core may include exceptions too.
+raise allocates, the heap raises), so a core source file may include exceptions too; a core
+header may not, so that every header can be read with only the floors below it.
 
 Usage: floors_test.py REPOSITORY_ROOT
 """
@@ -43,7 +44,7 @@ def Fault(source, target):
             return "reaches into the library's internal headers"
     if FLOORS.index(target_floor) <= FLOORS.index(source_floor):
         return None
-    if (source_floor, target_floor) in ALLOWED_UPWARD:
+    if (source_floor, target_floor) in ALLOWED_UPWARD and source.endswith(".cpp"):
         return None
     return f"points up from {source_floor} to {target_floor}"
 
@@ -54,6 +55,7 @@ def Check_Self():
         ("zorvel/textio/text_files.cpp", "zorvel/core/heap.h", None),
         ("zorvel/textio/text_files.cpp", "zorvel/textio/text_input.h", None),
         ("zorvel/core/heap.cpp", "zorvel/exceptions/occurrences.h", None),
+        ("zorvel/core/heap.h", "zorvel/exceptions/occurrences.h", "up"),
         ("program/quandrel.cpp", "zorvel/driver/startup.h", None),
         ("zorvel/runtime/c_stdio.cpp", "zorvel/core/hooks.h", "up"),
         ("zorvel/exceptions/information.cpp", "zorvel/textio/text_output.h", "up"),

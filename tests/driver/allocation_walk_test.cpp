@@ -101,16 +101,16 @@ class Allocation_Walk : public ::testing::Test {
     Held held;
     if (row.set_up) row.set_up(held);
 
-    detail::Fail_After(successes, once);
+    test_seam::Fail_After(successes, once);
     try {
       row.operation(held);
     } catch (const Propagation& raised) {
-      detail::Disarm();
+      test_seam::Disarm();
       EXPECT_TRUE(Handles(raised, {Storage_Error})) << what << ": " << Full_Name_Of(raised.Id());
       EXPECT_EQ(Current_Occurrence().Message(), "heap exhausted") << what;
     }
-    detail::Disarm();
-    const bool refused = detail::Seam_Refused();
+    test_seam::Disarm();
+    const bool refused = test_seam::Seam_Refused();
     held.Release();
 
     EXPECT_EQ(Available_Memory(), budget - kept.Bytes_Since()) << what;

@@ -44,12 +44,12 @@ TEST(Entry, A_Second_Start_Up_Is_Refused) {
 
 TEST(Entry, Fixed_Answers_Of_The_Configuration) {
   for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
-    EXPECT_EQ(detail::Get_Interrupt_State(n), 'n');
-    EXPECT_EQ(detail::Get_Specific_Dispatching(n), ' ');
+    EXPECT_EQ(kept_interface::Get_Interrupt_State(n), 'n');
+    EXPECT_EQ(kept_interface::Get_Specific_Dispatching(n), ' ');
   }
   EXPECT_EQ(Exception_Tracebacks, 0);
-  EXPECT_EQ(detail::Handler_Installed, 1);
-  EXPECT_EQ(detail::Config.Wc_Encoding, 'b');
+  EXPECT_EQ(kept_interface::Handler_Installed, 1);
+  EXPECT_EQ(kept_interface::Config.Wc_Encoding, 'b');
 }
 
 TEST(Entry, Argument_And_Environment_Access) {

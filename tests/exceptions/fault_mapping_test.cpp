@@ -142,6 +142,19 @@ TEST(Fault_Report_Without_Probe_Pipe, Stack_Overflow_Is_Still_Storage_Error) {
   }
 }
 
+// AddressSanitizer may warn, once, that it cannot tell the stack's bounds when the watchdog's
+// handler ends the run from the alternate stack; the warning is its own, not the report's.
+std::string Without_Stack_Warning(const std::string& err) {
+  constexpr std::string_view Warning =
+      "WARNING: ASan is ignoring requested __asan_handle_no_return";
+  const std::size_t found = err.find(Warning);
+  if (found == std::string::npos) return err;
+  const std::size_t start = err.rfind('\n', found) + 1;  // its "==pid==" prefix too
+  std::size_t end = found;
+  for (int line = 0; line < 3 && end != std::string::npos; ++line) end = err.find('\n', end + 1);
+  return err.substr(0, start) + (end == std::string::npos ? "" : err.substr(end + 1));
+}
+
 // A raise from a fault that cannot finish: the raise faults in turn (every allocation faults),
 // or waits for the allocator's lock, which the faulting code holds. Either ends at once, or
 // within the watchdog's second, in the report of the first fault and status 1, where it used
@@ -153,7 +166,8 @@ TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
   for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
     const Child_Result result = Run_Program({Test_Program("allocator_faults"), name}, options);
     EXPECT_FALSE(result.timed_out) << name;
-    EXPECT_TRUE(result.err.starts_with("\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"))
+    EXPECT_TRUE(Without_Stack_Warning(result.err)
+                    .starts_with("\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"))
         << name << ": " << result.err;
     EXPECT_EQ(result.exit_status, 1) << name;
   }
@@ -165,7 +179,7 @@ TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
   options.timeout_seconds = 10;
   const Child_Result result =
       Run_Program({Test_Program("allocator_faults"), "fault_holding_the_lock"}, options);
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(Without_Stack_Warning(result.err),
             "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
             "zorvel: the raise of this fault waited a second for the allocator, whose lock the "
             "faulting code holds; the run ends here\n");

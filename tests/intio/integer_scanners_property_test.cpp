@@ -1,6 +1,7 @@
 // Generated literals, decimal and based in every base, with underscores, leading zeros and
 // exponents, most of them near the edges of the four result types: each scan agrees with the
-// value that the test computes itself in 128-bit arithmetic, and every malformed variant raises.
+// value that the test computes itself in 128-bit arithmetic, and every malformed variant raises;
+// the common path and the full scan agree on all of them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <utility>
 
 #include "zorvel/exceptions/occurrences.h"
-#include "zorvel/intio/integer_scanners.h"
+#include "zorvel/intio/internal/integer_scanners.h"
 
 namespace zorvel {
 namespace {
@@ -271,6 +272,56 @@ TEST(Scanners_Property, Malformed_Literals_Raise) {
     EXPECT_EQ(Value(Value_Long_Long_Integer, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Unsigned, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Long_Long_Unsigned, text), std::nullopt) << "\"" << text << "\"";
+    if (HasFailure()) return;
+  }
+}
+
+// What a scan came to, in one line: its value or its failure, and where its cursor rests.
+template <class T>
+std::string Outcome(const detail::Scanned<T>& scanned) {
+  const std::string result = scanned.Failed() ? std::string(scanned.failure.unit) + ":" +
+                                                    std::to_string(scanned.failure.line)
+                                              : std::to_string(scanned.value);
+  return result + " at " + std::to_string(scanned.cursor);
+}
+
+// Wherever the common path takes a literal, a full scan from scratch gives the same value and
+// cursor; wherever it hands one on, going on from what it learned gives what a full scan from
+// scratch gives, failures alike.
+template <class T>
+void Expect_Paths_Agree(const std::string& text) {
+  const String_Ref source = Indexed(text);
+  const detail::Scanned<T> full = detail::Full_Scan<T>(source, 1, source.Last());
+  T value;
+  int64_t cursor = 1;
+  detail::Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (detail::Common_Literal(source, cursor, source.Last(), value, handed_on)) {
+    EXPECT_EQ(Outcome(full), Outcome<T>({value, cursor, {}})) << "\"" << text << "\"";
+  } else {
+    EXPECT_EQ(Outcome(detail::Full_Scan<T>(source, 1, source.Last(), handed_on)), Outcome(full))
+        << "\"" << text << "\"";
+  }
+}
+
+void Expect_Paths_Agree_In_Every_Type(const std::string& text) {
+  Expect_Paths_Agree<int32_t>(text);
+  Expect_Paths_Agree<int64_t>(text);
+  Expect_Paths_Agree<uint32_t>(text);
+  Expect_Paths_Agree<uint64_t>(text);
+}
+
+TEST(Scanners_Property, Common_Path_Agrees_With_The_Full_Scan) {
+  for (const char* text : {"", " 1", "-", "+_1", "1__2", "1_", "12#", "2#1_#", "16#FF#e", "1e+",
+                           "99999999999999999999_9", "-2147483648", "18446744073709551616"}) {
+    Expect_Paths_Agree_In_Every_Type(text);
+  }
+  Literal_Generator generator;
+  const std::string followers[] = {"", " ", "_", "#", "e", "x"};
+  for (int round = 0; round < Rounds; ++round) {
+    const Literal_Parts parts = generator.Next().parts;
+    const std::string& after = followers[round % std::size(followers)];
+    Expect_Paths_Agree_In_Every_Type(parts.Text() + after);
+    Expect_Paths_Agree_In_Every_Type(generator.Malformed(parts).Text() + after);
     if (HasFailure()) return;
   }
 }

@@ -26,7 +26,7 @@ uint32_t Successes = 0;
 bool Once = false;
 
 void Tell_Whether_Refused() {
-  const std::string_view answer = zorvel::detail::Seam_Refused() ? "refused\n" : "not refused\n";
+  const std::string_view answer = zorvel::test_seam::Seam_Refused() ? "refused\n" : "not refused\n";
   if (write(STDOUT_FILENO, answer.data(), answer.size()) < 0) _exit(3);
 }
 
@@ -45,7 +45,7 @@ void Program() {
     Create(temporary);
     Put_Line(temporary, Indexed("temporary"));
   }
-  detail::Fail_After(Successes, Once);
+  test_seam::Fail_After(Successes, Once);
   if (What == "unhandled") Raise_Exception_Always(Data_Error, "walk");
 }
 

@@ -24,11 +24,7 @@ namespace zorvel::testing {
 
 // A copy of text and its NUL from the run-time's heap, as an opened file stores its strings.
 inline String_Buffer Stored(std::string_view text) {
-  const auto length = static_cast<int32_t>(text.size() + 1);
-  char* data = static_cast<char*>(Alloc(static_cast<uint32_t>(length)));
-  std::memcpy(data, text.data(), text.size());
-  data[text.size()] = '\0';
-  return {data, 1, length};
+  return Heap_Text(text).Release();
 }
 
 // A text file on stream, filled in and chained as an opened named file is.

@@ -5,7 +5,7 @@
 
 #include "zorvel/runtime/internal/c_stdio.h"
 
-namespace zorvel::detail {
+namespace zorvel::macro_support {
 
 void Assertion_Failed(const char* condition, const char* file, int line) {
   c_stdio::To_Stderr(file);
@@ -15,4 +15,4 @@ void Assertion_Failed(const char* condition, const char* file, int line) {
   std::abort();
 }
 
-}  // namespace zorvel::detail
+}  // namespace zorvel::macro_support

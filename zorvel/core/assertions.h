@@ -4,16 +4,16 @@
 // do not evaluate the condition.
 #pragma once
 
-namespace zorvel::detail {
+namespace zorvel::macro_support {
 
 [[noreturn]] void Assertion_Failed(const char* condition, const char* file, int line);
 
-}  // namespace zorvel::detail
+}  // namespace zorvel::macro_support
 
 #ifdef NDEBUG
 #define ZORVEL_ASSERT(condition) static_cast<void>(sizeof((condition) ? 1 : 0))
 #else
 #define ZORVEL_ASSERT(condition)      \
   ((condition) ? static_cast<void>(0) \
-               : ::zorvel::detail::Assertion_Failed(#condition, __FILE__, __LINE__))
+               : ::zorvel::macro_support::Assertion_Failed(#condition, __FILE__, __LINE__))
 #endif

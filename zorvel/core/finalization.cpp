@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/internal/first_failure.h"
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {

@@ -11,6 +11,21 @@ namespace zorvel {
 
 namespace {
 
+uint32_t Stored_Size(std::string_view text) {
+  const uint64_t size = uint64_t{text.size()} + 1;
+  return size > INT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+Heap_Text::Heap_Text(std::string_view text)
+    : block_(Stored_Size(text)), size_(static_cast<int32_t>(text.size() + 1)) {
+  text.copy(C_Str(), text.size());
+  C_Str()[text.size()] = '\0';
+}
+
+namespace {
+
 constexpr uint32_t Largest_Count = UINT32_MAX;
 constexpr uint32_t Reserve = 4096;
 
@@ -114,7 +129,7 @@ void* Realloc(void* block, uint32_t size) {
   return resized;
 }
 
-namespace detail {
+namespace test_seam {
 
 void Fail_After(uint32_t successes, bool once) {
   Seam = {true, once, false, successes};
@@ -128,6 +143,6 @@ bool Seam_Refused() {
   return Seam.refused;
 }
 
-}  // namespace detail
+}  // namespace test_seam
 
 }  // namespace zorvel

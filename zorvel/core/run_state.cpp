@@ -47,7 +47,7 @@ void Fill_Env(char* destination, int32_t index) {
   std::memcpy(destination, environ[index], static_cast<std::size_t>(Len_Env(index)));
 }
 
-namespace detail {
+namespace kept_interface {
 
 Configuration Config;
 int32_t Handler_Installed = 0;
@@ -64,6 +64,6 @@ char Get_Specific_Dispatching(int32_t priority) {
   return Config.Priority_Specific_Dispatching[priority];
 }
 
-}  // namespace detail
+}  // namespace kept_interface
 
 }  // namespace zorvel

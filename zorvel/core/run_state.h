@@ -30,7 +30,7 @@ int32_t Env_Count();                              // the live environment, not S
 int32_t Len_Env(int32_t index);
 void Fill_Env(char* destination, int32_t index);
 
-namespace detail {
+namespace kept_interface {
 
 // The fixed configuration that Runtime_Init sets, and its getters: interface kept; the program
 // does not call them, and nothing in the run-time reads them (tests do).
@@ -58,6 +58,6 @@ char Get_Specific_Dispatching(int32_t priority);
 // 1 once start-up has run Install_Handler.
 extern int32_t Handler_Installed;
 
-}  // namespace detail
+}  // namespace kept_interface
 
 }  // namespace zorvel

@@ -71,13 +71,13 @@ int Process_Entry(int argc, char** argv, char** envp, void (*main_procedure)()) 
   Initialize_Platform();
   try {
     Runtime_Init();
-    detail::Break_Start();
+    kept_interface::Break_Start();
     main_procedure();
     Runtime_Final();
   } catch (...) {
     Report_Unhandled_Exception();
   }
-  detail::Finalize_Platform();
+  kept_interface::Finalize_Platform();
   return Exit_Status;
 }
 
@@ -90,13 +90,13 @@ void Initialize_Platform() {
 void Runtime_Init() {
   if (Started) Report_Second_Start_Up();
   Started = true;
-  detail::Config = detail::Configuration{};
-  if (detail::Handler_Installed == 0) detail::Install_Handler();
+  kept_interface::Config = kept_interface::Configuration{};
+  if (kept_interface::Handler_Installed == 0) kept_interface::Install_Handler();
   for (const Module_Step& step : Module_Order)
     if (step.initialize != nullptr) step.initialize();
 }
 
-namespace detail {
+namespace kept_interface {
 
 void Install_Handler() {
   Handler_Installed = 1;
@@ -106,6 +106,6 @@ void Break_Start() {}
 
 void Finalize_Platform() {}
 
-}  // namespace detail
+}  // namespace kept_interface
 
 }  // namespace zorvel

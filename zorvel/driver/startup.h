@@ -18,7 +18,7 @@ void Initialize_Platform();
 // Sets the configuration, then initialises the modules in order.
 void Runtime_Init();
 
-namespace detail {
+namespace kept_interface {
 
 // Interface kept; the program does not call them: Process_Entry and Runtime_Init do. Each
 // stands for a platform service that this one does not need, so they only mark their places.
@@ -26,6 +26,6 @@ void Install_Handler();  // records that start-up ran (Handler_Installed)
 void Break_Start();      // the debugger's stop before the main procedure
 void Finalize_Platform();
 
-}  // namespace detail
+}  // namespace kept_interface
 
 }  // namespace zorvel

@@ -10,6 +10,28 @@
 
 namespace zorvel {
 
+namespace {
+// The names of the predefined identities, each written once: the records and the buckets that
+// start-up registers them in are both made from these.
+namespace name {
+constexpr char Constraint_Error[] = "CONSTRAINT_ERROR";
+constexpr char Numeric_Error[] = "NUMERIC_ERROR";
+constexpr char Program_Error[] = "PROGRAM_ERROR";
+constexpr char Storage_Error[] = "STORAGE_ERROR";
+constexpr char Tasking_Error[] = "TASKING_ERROR";
+constexpr char Abort_Signal[] = "_ABORT_SIGNAL";
+constexpr char Status_Error[] = "ADA.IO_EXCEPTIONS.STATUS_ERROR";
+constexpr char Mode_Error[] = "ADA.IO_EXCEPTIONS.MODE_ERROR";
+constexpr char Name_Error[] = "ADA.IO_EXCEPTIONS.NAME_ERROR";
+constexpr char Use_Error[] = "ADA.IO_EXCEPTIONS.USE_ERROR";
+constexpr char Device_Error[] = "ADA.IO_EXCEPTIONS.DEVICE_ERROR";
+constexpr char End_Error[] = "ADA.IO_EXCEPTIONS.END_ERROR";
+constexpr char Data_Error[] = "ADA.IO_EXCEPTIONS.DATA_ERROR";
+constexpr char Layout_Error[] = "ADA.IO_EXCEPTIONS.LAYOUT_ERROR";
+constexpr char Tag_Error[] = "ADA.TAGS.TAG_ERROR";
+}  // namespace name
+}  // namespace
+
 namespace identity_records {
 namespace {
 constexpr Exception_Data Predefined(const char* name, bool not_handled_by_others = false) {
@@ -23,21 +45,21 @@ constexpr Exception_Data Predefined(const char* name, bool not_handled_by_others
 }
 }  // namespace
 
-Exception_Data Constraint_Error = Predefined("CONSTRAINT_ERROR");
-Exception_Data Numeric_Error = Predefined("NUMERIC_ERROR");
-Exception_Data Program_Error = Predefined("PROGRAM_ERROR");
-Exception_Data Storage_Error = Predefined("STORAGE_ERROR");
-Exception_Data Tasking_Error = Predefined("TASKING_ERROR");
-Exception_Data Abort_Signal = Predefined("_ABORT_SIGNAL", true);
-Exception_Data Status_Error = Predefined("ADA.IO_EXCEPTIONS.STATUS_ERROR");
-Exception_Data Mode_Error = Predefined("ADA.IO_EXCEPTIONS.MODE_ERROR");
-Exception_Data Name_Error = Predefined("ADA.IO_EXCEPTIONS.NAME_ERROR");
-Exception_Data Use_Error = Predefined("ADA.IO_EXCEPTIONS.USE_ERROR");
-Exception_Data Device_Error = Predefined("ADA.IO_EXCEPTIONS.DEVICE_ERROR");
-Exception_Data End_Error = Predefined("ADA.IO_EXCEPTIONS.END_ERROR");
-Exception_Data Data_Error = Predefined("ADA.IO_EXCEPTIONS.DATA_ERROR");
-Exception_Data Layout_Error = Predefined("ADA.IO_EXCEPTIONS.LAYOUT_ERROR");
-Exception_Data Tag_Error = Predefined("ADA.TAGS.TAG_ERROR");
+Exception_Data Constraint_Error = Predefined(name::Constraint_Error);
+Exception_Data Numeric_Error = Predefined(name::Numeric_Error);
+Exception_Data Program_Error = Predefined(name::Program_Error);
+Exception_Data Storage_Error = Predefined(name::Storage_Error);
+Exception_Data Tasking_Error = Predefined(name::Tasking_Error);
+Exception_Data Abort_Signal = Predefined(name::Abort_Signal, true);
+Exception_Data Status_Error = Predefined(name::Status_Error);
+Exception_Data Mode_Error = Predefined(name::Mode_Error);
+Exception_Data Name_Error = Predefined(name::Name_Error);
+Exception_Data Use_Error = Predefined(name::Use_Error);
+Exception_Data Device_Error = Predefined(name::Device_Error);
+Exception_Data End_Error = Predefined(name::End_Error);
+Exception_Data Data_Error = Predefined(name::Data_Error);
+Exception_Data Layout_Error = Predefined(name::Layout_Error);
+Exception_Data Tag_Error = Predefined(name::Tag_Error);
 }  // namespace identity_records
 
 namespace {
@@ -91,17 +113,10 @@ Exception_Id Lookup(std::string_view key) {
 }
 
 Exception_Id Create(std::string_view key) {
-  auto* name = static_cast<char*>(Alloc(static_cast<uint32_t>(key.size() + 1)));
-  Exception_Data* id;
-  try {
-    id = static_cast<Exception_Data*>(Alloc(sizeof(Exception_Data)));
-  } catch (...) {
-    Free(name);  // the registry stays as it was
-    throw;
-  }
-  std::memcpy(name, key.data(), key.size());
-  name[key.size()] = '\0';
-  *id = {false, 'A', static_cast<int32_t>(key.size() + 1), name, nullptr, 0, nullptr};
+  Heap_Text name(key);  // given back if the record cannot be had: the registry stays as it was
+  auto* id = static_cast<Exception_Data*>(Alloc(sizeof(Exception_Data)));
+  *id = {false, 'A',    static_cast<int32_t>(key.size() + 1), name.Release().Data(), nullptr,
+         0,     nullptr};
   Register_Exception(id);
   return id;
 }
@@ -172,27 +187,27 @@ int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_fir
 
 void Exception_Table_Init() {
   for (Exception_Id& head : Buckets) head = Null_Id;
-  Register_Known({{Abort_Signal, Bucket_Of("_ABORT_SIGNAL")},
-                  {Tasking_Error, Bucket_Of("TASKING_ERROR")},
-                  {Storage_Error, Bucket_Of("STORAGE_ERROR")},
-                  {Program_Error, Bucket_Of("PROGRAM_ERROR")},
-                  {Numeric_Error, Bucket_Of("NUMERIC_ERROR")},
-                  {Constraint_Error, Bucket_Of("CONSTRAINT_ERROR")}});
+  Register_Known({{Abort_Signal, Bucket_Of(name::Abort_Signal)},
+                  {Tasking_Error, Bucket_Of(name::Tasking_Error)},
+                  {Storage_Error, Bucket_Of(name::Storage_Error)},
+                  {Program_Error, Bucket_Of(name::Program_Error)},
+                  {Numeric_Error, Bucket_Of(name::Numeric_Error)},
+                  {Constraint_Error, Bucket_Of(name::Constraint_Error)}});
 }
 
 void IO_Exceptions_Init() {
-  Register_Known({{Status_Error, Bucket_Of("ADA.IO_EXCEPTIONS.STATUS_ERROR")},
-                  {Mode_Error, Bucket_Of("ADA.IO_EXCEPTIONS.MODE_ERROR")},
-                  {Name_Error, Bucket_Of("ADA.IO_EXCEPTIONS.NAME_ERROR")},
-                  {Use_Error, Bucket_Of("ADA.IO_EXCEPTIONS.USE_ERROR")},
-                  {Device_Error, Bucket_Of("ADA.IO_EXCEPTIONS.DEVICE_ERROR")},
-                  {End_Error, Bucket_Of("ADA.IO_EXCEPTIONS.END_ERROR")},
-                  {Data_Error, Bucket_Of("ADA.IO_EXCEPTIONS.DATA_ERROR")},
-                  {Layout_Error, Bucket_Of("ADA.IO_EXCEPTIONS.LAYOUT_ERROR")}});
+  Register_Known({{Status_Error, Bucket_Of(name::Status_Error)},
+                  {Mode_Error, Bucket_Of(name::Mode_Error)},
+                  {Name_Error, Bucket_Of(name::Name_Error)},
+                  {Use_Error, Bucket_Of(name::Use_Error)},
+                  {Device_Error, Bucket_Of(name::Device_Error)},
+                  {End_Error, Bucket_Of(name::End_Error)},
+                  {Data_Error, Bucket_Of(name::Data_Error)},
+                  {Layout_Error, Bucket_Of(name::Layout_Error)}});
 }
 
 void Tags_Declarations_Init() {
-  Register_Known({{Tag_Error, Bucket_Of("ADA.TAGS.TAG_ERROR")}});
+  Register_Known({{Tag_Error, Bucket_Of(name::Tag_Error)}});
 }
 
 }  // namespace zorvel

@@ -455,10 +455,10 @@ std::string_view Exception_Name(const Exception_Occurrence& x) {
 
 ZORVEL_RAISE_CODE
 std::string_view Exception_Name_Simple(const Exception_Occurrence& x) {
+  // The name after its last dot; a dot that ends the name is no cut.
   const std::string_view name = Exception_Name(x);
-  std::size_t position = name.size();  // counted from 1; the last character is never the cut
-  while (position > 1 && name[position - 2] != '.') --position;
-  return position == 0 ? name : name.substr(position - 1);
+  const std::size_t dot = name.size() < 2 ? name.npos : name.rfind('.', name.size() - 2);
+  return dot == name.npos ? name : name.substr(dot + 1);
 }
 
 ZORVEL_RAISE_CODE

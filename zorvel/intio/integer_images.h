@@ -16,6 +16,10 @@
 
 namespace zorvel {
 
+// The widest field of integer text input and output: the widest Put and Get, and the longest
+// literal loaded from a file.
+inline constexpr int32_t Field_Last = 255;
+
 // The shortest decimal image: "-" for a negative value, then the digits; no blank.
 int32_t Set_Image_Integer(int32_t v, String_Buffer s, int32_t p);
 int32_t Set_Image_Long_Long_Integer(int64_t v, String_Buffer s, int32_t p);

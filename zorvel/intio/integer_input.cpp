@@ -13,17 +13,14 @@ namespace detail {
 
 namespace {
 
+// A space or a horizontal tab.
+bool Is_Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // What a loader sees where there is no character to load: the end of the file, or the end of
 // the bytes held.
 constexpr int No_Character = -1;
-
-bool Is_Digit(int c) {
-  return c >= '0' && c <= '9';
-}
-
-bool Is_Extended_Digit(int c) {
-  return Is_Digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // The file as the loaders read it: Next looks at the next character, Take takes it into the
 // buffer and counts it in the column.
@@ -96,7 +93,7 @@ bool Load_Run(Source& source, Digit_Test is_digit) {
 
 template <class Source>
 bool Load_Digits(Source& source) {
-  return Load_Run(source, [](int c) { return Is_Digit(c); });
+  return Load_Run(source, [](int c) { return Is_Decimal_Digit(c); });
 }
 
 // A literal after its leading blanks: sign, numeral, based part, exponent. Only the character
@@ -131,18 +128,7 @@ bool Skip_Held_Blanks(Text_File file) {
   return true;
 }
 
-}  // namespace
-
-bool Is_Blank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last) {
-  Load_Skip(file);
-  File_Source source(file, buffer, last);
-  Load_Literal(source);
-}
-
+// Skips blanks and terminators (counting them) up to a character, which stays unread.
 // The character Get leaves both read-ahead flags clear, so putting it back restores the
 // position before it.
 void Load_Skip(Text_File file) {
@@ -155,6 +141,7 @@ void Load_Skip(Text_File file) {
   Unget_Character(file, c, "a-tigeau:471");
 }
 
+// Loads up to width characters of the current line, blanks included.
 void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& last) {
   Check_Read_Status(file);
   if (file->line_end_read_ahead) Raise_Exception_Always(Data_Error, "a-tigeau:369");
@@ -166,6 +153,7 @@ void Load_Width(Text_File file, int32_t width, Literal_Buffer& buffer, int32_t& 
   }
 }
 
+// The index of the first non-blank character of str; End_Error "a-tigeau:452" when there is none.
 int32_t String_Skip(String_Ref str) {
   for (int64_t position = str.First(); position <= str.Last(); ++position) {
     if (!Is_Blank(str[static_cast<int32_t>(position)])) return static_cast<int32_t>(position);
@@ -173,6 +161,8 @@ int32_t String_Skip(String_Ref str) {
   Raise_Exception_Always(End_Error, "a-tigeau:452");
 }
 
+// After a scan of field that stopped at cursor: with width 0 the whole field must have been used
+// (Data_Error "a-tigeau:59"); with a width only blanks may follow (Data_Error "a-tigeau:64").
 void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
   if (cursor > field.Last()) return;
   if (width == 0) Raise_Exception_Always(Data_Error, "a-tigeau:59");
@@ -182,17 +172,26 @@ void Check_End_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
   }
 }
 
+}  // namespace
+
+void Load_Integer(Text_File file, Literal_Buffer& buffer, int32_t& last) {
+  Load_Skip(file);
+  File_Source source(file, buffer, last);
+  Load_Literal(source);
+}
+
 }  // namespace detail
 
 namespace {
 
 using namespace detail;
 
-// The value of a loaded field scanned from cursor: the scan's failure is raised, then the end of
-// the field checked.
+// The value of a loaded field from what its scan gave: the scan's failure is raised, then the
+// end of the field checked.
 template <class Item>
-Item Value_Of_Field(String_Ref field, int64_t cursor, int32_t width) {
-  const Item item = Value_Or_Raise(Scan_Literal<Item>(field, cursor, field.Last()), cursor);
+Item Value_Of_Field(String_Ref field, const Scanned<Item>& scanned, int32_t width) {
+  int64_t cursor;
+  const Item item = Value_Or_Raise(scanned, cursor);
   Check_End_Of_Field(field, cursor, width);
   return item;
 }
@@ -215,7 +214,9 @@ std::size_t Held_Common_Literal(std::string_view held, Item& item) {
   // A literal that fits the buffer, and the character after it.
   const auto limit = static_cast<int32_t>(std::min<std::size_t>(held.size(), Field_Last + 1));
   int64_t cursor = 1;
-  if (!Common_Literal<Item>({held.data(), 1, limit}, cursor, limit, item) || cursor > limit)
+  Handed_On<std::make_unsigned_t<Item>> handed_on;
+  if (!Common_Literal<Item>({held.data(), 1, limit}, cursor, limit, item, handed_on) ||
+      cursor > limit)
     return 0;
   return static_cast<std::size_t>(cursor - 1);
 }
@@ -236,7 +237,9 @@ Item Get_Item(Text_File file, int32_t width) {
     }
     if (const std::size_t loaded = Held_Literal(held)) {
       Take_Input(file, loaded);  // the bytes stay in the stream's buffer until it reads again
-      return Value_Of_Field<Item>({held.data(), 1, static_cast<int32_t>(loaded)}, 1, 0);
+      // The common path has just failed on these bytes: the full scan reads them.
+      const String_Ref field(held.data(), 1, static_cast<int32_t>(loaded));
+      return Value_Of_Field<Item>(field, Full_Scan<Item>(field, 1, field.Last()), 0);
     }
     File_Source source(file, buffer, last);
     Load_Literal(source);
@@ -244,7 +247,8 @@ Item Get_Item(Text_File file, int32_t width) {
     Load_Width(file, width, buffer, last);
     cursor = String_Skip({buffer.data(), 1, last});
   }
-  return Value_Of_Field<Item>({buffer.data(), 1, last}, cursor, width);
+  const String_Ref field(buffer.data(), 1, last);
+  return Value_Of_Field<Item>(field, Scan_Literal<Item>(field, cursor, last), width);
 }
 
 template <class Item>

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "zorvel/core/indexed_string.h"
+#include "zorvel/intio/integer_images.h"
 #include "zorvel/textio/text_files.h"
 
 namespace zorvel {
@@ -30,14 +31,11 @@ namespace zorvel {
 int32_t Get_Int(Text_File file, int32_t width);
 int64_t Get_LLI(Text_File file, int32_t width);
 
-// The literal at the start of the string from, after blanks (spaces and tabs); last is set to the
-// index of its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
+// The literal at the start of the string `from`, after blanks (spaces and tabs); `last` is set to
+// the index of its last character, and nothing after it is examined. Data_Error "a-tiinau:127"
 // ("a-tiinau:148" for the 64-bit twin) for a malformed or unrepresentable literal, End_Error
 // "a-tigeau:452" when from is blank.
 int32_t Gets_Int(String_Ref from, int32_t& last);
 int64_t Gets_LLI(String_Ref from, int32_t& last);
-
-// The widest field of integer input and output, and the longest literal loaded from a file.
-inline constexpr int32_t Field_Last = 255;
 
 }  // namespace zorvel

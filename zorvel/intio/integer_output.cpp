@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_images.h"
@@ -11,33 +12,23 @@ namespace zorvel {
 
 namespace {
 
-// The largest width; a buffer of this many characters holds any image justified to any width.
-constexpr int32_t Field_Last = 255;
 // Room for the longest image of any width: "-2#", 64 binary digits and "#".
 constexpr int32_t Longest_Image = 68;
 
-// The image routines of each width, chosen by the item's type.
-int32_t Set_Image_Width(int32_t v, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Width_Integer(v, width, s, p);
-}
-int32_t Set_Image_Width(int64_t v, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Width_Long_Long_Integer(v, width, s, p);
-}
-int32_t Set_Image_Based(int32_t v, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Based_Integer(v, base, width, s, p);
-}
-int32_t Set_Image_Based(int64_t v, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  return Set_Image_Based_Long_Long_Integer(v, base, width, s, p);
-}
-
 // The image of item justified to width: decimal for base 10 (the shortest image for width 0), else
-// based.
+// based; the routines of the item's width.
 template <class I>
 int32_t Set_Image(I item, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  return base == 10 ? Set_Image_Width(item, width, s, p) : Set_Image_Based(item, base, width, s, p);
+  if constexpr (std::is_same_v<I, int32_t>) {
+    return base == 10 ? Set_Image_Width_Integer(item, width, s, p)
+                      : Set_Image_Based_Integer(item, base, width, s, p);
+  } else {
+    return base == 10 ? Set_Image_Width_Long_Long_Integer(item, width, s, p)
+                      : Set_Image_Based_Long_Long_Integer(item, base, width, s, p);
+  }
 }
 
-// The image routines rely on a base in 2 .. 16, and the image buffer on a width in 0 .. 255.
+// The image routines rely on a base in 2 .. 16, and the image buffer on a width in 0 .. Field_Last.
 void Range_Check(bool in_range) {
   if (!in_range) Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinau", 0);
 }

@@ -52,7 +52,7 @@ char At(String_Ref source, int64_t position) {
 constexpr int Not_A_Digit = -1;
 
 // The value of each character as an extended digit: "0" .. "9", "A" .. "F" and "a" .. "f".
-constexpr auto Extended_Digits = [] {
+constexpr auto Extended_Digit_Values = [] {
   std::array<int8_t, 256> digits{};
   for (int8_t& digit : digits) digit = Not_A_Digit;
   for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<int8_t>(c - '0');
@@ -61,13 +61,14 @@ constexpr auto Extended_Digits = [] {
   return digits;
 }();
 
-int Extended_Digit(char c) {
-  return Extended_Digits[static_cast<unsigned char>(c)];
-}
-
-bool Is_Extended_Digit(char c) {
-  return Extended_Digit(c) != Not_A_Digit;
-}
+// The extended digits as a walk reads them (Decimal_Digits).
+struct Extended_Digits {
+  static constexpr unsigned Count = 16;
+  static unsigned Value(char c) {
+    // Not_A_Digit, converted, is above every digit.
+    return static_cast<unsigned>(Extended_Digit_Values[static_cast<unsigned char>(c)]);
+  }
+};
 
 bool Is_Delimiter(char c) {
   return c == '#' || c == ':';
@@ -124,6 +125,12 @@ struct Scan {
   const char* Address(int64_t position) const {
     return source.Data() + (position - source.First());
   }
+  const char* End() const { return Address(int64_t{limit} + 1); }
+
+  // The position after a walk that started at start and stopped at walked.at.
+  static int64_t After(int64_t start, const char* start_address, const Walked& walked) {
+    return start + (walked.at - start_address);
+  }
 
   bool Fail(const char* unit, int32_t line) {
     failure = {unit, line};
@@ -135,16 +142,10 @@ struct Scan {
   }
 };
 
-// The position is the index of an underscore just met; on success it moves to the character after
-// it, which must be a decimal digit (or, when extended, an extended digit).
-bool Underscore(Scan& scan, int64_t& position, bool extended) {
-  const int64_t next = position + 1;
-  if (next > scan.limit) return scan.Fail_At(next, Util_Unit, 311);
-  const char c = scan.At(next);
-  if (!(Is_Decimal_Digit(c) || (extended && Is_Extended_Digit(c))))
-    return scan.Fail_At(next, Util_Unit, 326);
-  position = next;
-  return true;
+// The failure at an underscore that no digit follows: the position is the underscore's.
+bool Underscore_Failure(Scan& scan, int64_t underscore) {
+  const int64_t next = underscore + 1;
+  return scan.Fail_At(next, Util_Unit, next > scan.limit ? 311 : 326);
 }
 
 // The exponent at the cursor into exponent, 0 when there is none or it is not well formed (the
@@ -166,24 +167,20 @@ bool Exponent(Scan& scan, bool allow_minus, int32_t& exponent) {
     minus = true;
   }
   if (!Is_Decimal_Digit(scan.At(position))) return true;
-  int32_t value = 0;
-  for (;;) {
-    if (value <= Last_Growing) value = 10 * value + (scan.At(position) - '0');
-    ++position;
-    if (position > scan.limit) break;
-    const char c = scan.At(position);
-    if (c == '_') {
-      if (!Underscore(scan, position, false)) return false;
-    } else if (!Is_Decimal_Digit(c)) {
-      break;
-    }
-  }
+  int32_t value = scan.At(position) - '0';
+  const char* const start = scan.Address(++position);
+  const Walked walked = Walk_Numeral<Decimal_Digits>(start, scan.End(), [&value](unsigned digit) {
+    if (value <= Last_Growing) value = 10 * value + static_cast<int32_t>(digit);
+    return true;
+  });
+  position = Scan::After(position, start, walked);
+  if (walked.end == Walk_End::Underscore) return Underscore_Failure(scan, position);
   scan.cursor = position;
   exponent = minus ? -value : value;
   return true;
 }
 
-// One scan of a literal without its sign, in the operand width; the cursor is on a digit.
+// One scan of a literal without its sign, in the operand width, from inside its numeral.
 template <class Unsigned>
 class Raw_Scan {
  public:
@@ -191,9 +188,10 @@ class Raw_Scan {
 
   explicit Raw_Scan(Scan& scan) : scan_(scan) {}
 
-  bool Run(Unsigned& value) {
-    value_ = static_cast<Unsigned>(scan_.At(scan_.cursor) - '0');
-    int64_t position = scan_.cursor + 1;
+  // Goes on along the numeral from position, just after a digit; the digits before it are
+  // worth value_so_far.
+  bool Run(int64_t position, Unsigned value_so_far, Unsigned& value) {
+    value_ = value_so_far;
     if (!Numeral(position)) return false;
     scan_.cursor = position;
     if (position < scan_.limit && Is_Delimiter(scan_.At(position)) && !Based_Part(position))
@@ -205,61 +203,51 @@ class Raw_Scan {
   }
 
  private:
-  // Decimal digits and single underscores from position, which moves past them. The digits are
-  // walked with a pointer: this loop is where literals spend their time.
+  // The rest of the decimal numeral from position, which moves past it.
   bool Numeral(int64_t& position) {
     const char* const start = scan_.Address(position);
-    const char* const end = scan_.Address(scan_.limit) + 1;
-    const char* c = start;
-    while (c != end) {
-      if (Is_Decimal_Digit(*c)) {
-        Add_Digit(Decimal, static_cast<Unsigned>(*c - '0'));
-        ++c;
-      } else if (*c == '_') {
-        if (c + 1 != end && Is_Decimal_Digit(c[1])) {  // the digit after it comes next
-          ++c;
-          continue;
-        }
-        int64_t underscore = position + (c - start);
-        return Underscore(scan_, underscore, false);  // fails
-      } else {
-        break;
-      }
-    }
-    position += c - start;
+    const Walked walked = Walk_Numeral<Decimal_Digits>(start, scan_.End(), [this](unsigned digit) {
+      Add_Digit(Decimal, digit);
+      return true;
+    });
+    position = Scan::After(position, start, walked);
+    if (walked.end == Walk_End::Underscore) return Underscore_Failure(scan_, position);
     return true;
   }
 
   // The position is on the opening delimiter, with at least one character after it. A character
-  // that is no extended digit abandons the part: the value is the base again and the cursor
-  // stays on the delimiter.
+  // that is no extended digit, first or after a digit, abandons the part: the value is the base
+  // again and the cursor stays on the delimiter.
   bool Based_Part(int64_t position) {
     const char delimiter = scan_.At(position);
     Take_Base();
-    const Unsigned base = base_;
-    const Digit_Bounds<Unsigned> bounds = Bounds_By_Base<Unsigned>[base];
-    ++position;
-    for (;;) {
-      const int digit = Extended_Digit(scan_.At(position));
-      if (digit == Not_A_Digit) {
-        value_ = base;
-        return true;
-      }
-      if (static_cast<Unsigned>(digit) >= base) {
-        overflow_ = true;
-      } else if (value_ <= bounds.always_fits) [[likely]] {
-        value_ = value_ * base + static_cast<Unsigned>(digit);
-      } else {
-        Add_Digit(base, static_cast<Unsigned>(digit));
-      }
-      ++position;
-      if (position > scan_.limit) return scan_.Fail_At(position, Unit::name, Unit::unclosed);
-      const char next = scan_.At(position);
-      if (next == delimiter) {
-        scan_.cursor = position + 1;
-        return true;
-      }
-      if (next == '_' && !Underscore(scan_, position, true)) return false;
+    const unsigned first = Extended_Digits::Value(scan_.At(position + 1));
+    if (first >= Extended_Digits::Count) return Abandon();
+    Add_Based_Digit(first);
+    const char* const start = scan_.Address(position + 2);
+    const Walked walked = Walk_Numeral<Extended_Digits>(start, scan_.End(), [this](unsigned digit) {
+      Add_Based_Digit(digit);
+      return true;
+    });
+    const int64_t after = Scan::After(position + 2, start, walked);
+    if (walked.end == Walk_End::Underscore) return Underscore_Failure(scan_, after);
+    if (after > scan_.limit) return scan_.Fail_At(after, Unit::name, Unit::unclosed);
+    if (scan_.At(after) != delimiter) return Abandon();
+    scan_.cursor = after + 1;
+    return true;
+  }
+
+  bool Abandon() {
+    value_ = base_;
+    return true;
+  }
+
+  // A digit not below the base is flagged, and the scan goes on.
+  void Add_Based_Digit(unsigned digit) {
+    if (digit >= base_) {
+      overflow_ = true;
+    } else {
+      Add_Digit(base_, digit);
     }
   }
 
@@ -276,8 +264,8 @@ class Raw_Scan {
   // The numeral's base is a constant, so that its bounds are too.
   static constexpr Unsigned Decimal = 10;
 
-  void Add_Digit(Unsigned base, Unsigned digit) {
-    if (!Accumulate(value_, base, digit)) overflow_ = true;
+  void Add_Digit(Unsigned base, unsigned digit) {
+    if (!Accumulate<Unsigned>(value_, base, digit)) overflow_ = true;
   }
 
   // Most literals end without an exponent, which needs an "E" and a character after it: that
@@ -334,34 +322,43 @@ bool Sign_Of(Scan& scan, bool accept_minus, const Sign_Lines& lines, Sign& sign)
   return true;
 }
 
-template <class Unsigned>
-bool Unsigned_Literal(Scan& scan, Unsigned& value) {
-  using Unit = Raw_Unit<Unsigned>;
+// Where the numeral starts, as the common path would hand it on: the sign is taken and the
+// first digit with it. Raises where there is no digit after the sign.
+template <class Unsigned, class Unit>
+bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
+                   Handed_On<Unsigned>& start) {
   Sign sign;
-  if (!Sign_Of(scan, false, Plus_Only, sign)) return false;
-  if (!Is_Decimal_Digit(scan.At(scan.cursor)))
-    return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
-  return Raw_Scan<Unsigned>(scan).Run(value);
+  if (!Sign_Of(scan, accept_minus, lines, sign)) return false;
+  const char first = scan.At(scan.cursor);
+  if (!Is_Decimal_Digit(first)) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
+  start = {true, sign.minus, scan.cursor + 1, static_cast<Unsigned>(first - '0')};
+  return true;
+}
+
+template <class Unsigned>
+bool Unsigned_Literal(Scan& scan, Handed_On<Unsigned> start, Unsigned& value) {
+  if (!start.in_numeral &&
+      !Numeral_Start<Unsigned, Raw_Unit<Unsigned>>(scan, false, Plus_Only, start))
+    return false;
+  return Raw_Scan<Unsigned>(scan).Run(start.position, start.value, value);
 }
 
 // The magnitude is scanned unsigned; the minimum of the type is the one magnitude that fits
 // only with a minus. The sign multiplies rather than selects, as in Sign_Of.
 template <class Signed>
-bool Signed_Literal(Scan& scan, Signed& value) {
+bool Signed_Literal(Scan& scan, Handed_On<std::make_unsigned_t<Signed>> start, Signed& value) {
   using Unsigned = std::make_unsigned_t<Signed>;
   using Unit = Signed_Unit<Signed>;
   constexpr Unsigned max = std::numeric_limits<Signed>::max();
-  Sign sign;
-  if (!Sign_Of(scan, true, Minus_Or_Plus, sign)) return false;
-  if (!Is_Decimal_Digit(scan.At(scan.cursor)))
-    return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
+  if (!start.in_numeral && !Numeral_Start<Unsigned, Unit>(scan, true, Minus_Or_Plus, start))
+    return false;
   Unsigned magnitude;
-  if (!Raw_Scan<Unsigned>(scan).Run(magnitude)) return false;
+  if (!Raw_Scan<Unsigned>(scan).Run(start.position, start.value, magnitude)) return false;
   if (magnitude <= max) {
-    value = static_cast<Signed>((sign.minus ? -1 : 1) * static_cast<Signed>(magnitude));
+    value = static_cast<Signed>((start.minus ? -1 : 1) * static_cast<Signed>(magnitude));
     return true;
   }
-  if (sign.minus && magnitude == max + 1) {
+  if (start.minus && magnitude == max + 1) {
     value = std::numeric_limits<Signed>::min();
     return true;
   }
@@ -402,53 +399,55 @@ char To_Upper(char c) {
 
 }  // namespace
 
-// Any literal; out of line, so that the common one's path keeps its state in registers.
+// Out of line, so that the common path keeps its state in registers.
 template <class T>
-[[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit) {
-  return Run_Scan<T>(source, cursor, limit, [](Scan& scan, T& value) {
+[[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
+                                       const Handed_On<std::make_unsigned_t<T>>& handed_on) {
+  return Run_Scan<T>(source, cursor, limit, [&handed_on](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
-      return Signed_Literal(scan, value);
+      return Signed_Literal(scan, handed_on, value);
     else
-      return Unsigned_Literal(scan, value);
+      return Unsigned_Literal(scan, handed_on, value);
   });
 }
 
 template <class T>
 Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
   T value;
-  if (Common_Literal(source, cursor, limit, value)) return {value, cursor, {}};
-  return Full_Scan<T>(source, cursor, limit);
+  Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (Common_Literal(source, cursor, limit, value, handed_on)) return {value, cursor, {}};
+  return Full_Scan<T>(source, cursor, limit, handed_on);
 }
-template Scanned<int32_t> Scan_Literal(String_Ref, int64_t, int32_t);
-template Scanned<int64_t> Scan_Literal(String_Ref, int64_t, int32_t);
-template Scanned<uint32_t> Scan_Literal(String_Ref, int64_t, int32_t);
-template Scanned<uint64_t> Scan_Literal(String_Ref, int64_t, int32_t);
 
 template <class T>
-T Scan_Any(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Value_Or_Raise(Full_Scan<T>(source, cursor, limit), cursor);
+T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
+                 const Handed_On<std::make_unsigned_t<T>>& handed_on) {
+  return Value_Or_Raise(Full_Scan<T>(source, cursor, limit, handed_on), cursor);
 }
-template int32_t Scan_Any(String_Ref, int64_t&, int32_t);
-template int64_t Scan_Any(String_Ref, int64_t&, int32_t);
-template uint32_t Scan_Any(String_Ref, int64_t&, int32_t);
-template uint64_t Scan_Any(String_Ref, int64_t&, int32_t);
+
+#define ZORVEL_SCAN_INSTANCES(T)                                            \
+  template Scanned<T> Full_Scan(String_Ref, int64_t, int32_t,               \
+                                const Handed_On<std::make_unsigned_t<T>>&); \
+  template Scanned<T> Scan_Literal(String_Ref, int64_t, int32_t);           \
+  template T Scan_Handed_On(String_Ref, int64_t&, int32_t,                  \
+                            const Handed_On<std::make_unsigned_t<T>>&);
+ZORVEL_SCAN_INSTANCES(int32_t)
+ZORVEL_SCAN_INSTANCES(int64_t)
+ZORVEL_SCAN_INSTANCES(uint32_t)
+ZORVEL_SCAN_INSTANCES(uint64_t)
+#undef ZORVEL_SCAN_INSTANCES
 
 template <class U>
 Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base) {
   if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0};
   const U always_fits = Bounds_By_Base<U>[base].always_fits;
-  const char close = *delimiter;
   U value = 0;
-  const char* c = delimiter + 1;
-  for (;;) {
-    // Not_A_Digit, converted, is above every base.
-    const auto digit = static_cast<U>(Extended_Digit(*c));
-    if (digit >= base || value > always_fits) return {nullptr, 0};
-    value = value * base + digit;
-    if (++c == end) return {nullptr, 0};
-    if (*c == close) return {c + 1, value};
-    if (*c == '_' && ++c == end) return {nullptr, 0};
-  }
+  const auto take = [&](unsigned digit) { return Take_Fitting(value, base, always_fits, digit); };
+  if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0};
+  const Walked walked = Walk_Numeral<Extended_Digits>(delimiter + 2, end, take);
+  if (walked.end != Walk_End::Other || walked.at == end || *walked.at != *delimiter)
+    return {nullptr, 0};
+  return {walked.at + 1, value};
 }
 template Based_Part_End<uint32_t> Common_Based_Part(const char*, const char*, uint32_t);
 template Based_Part_End<uint64_t> Common_Based_Part(const char*, const char*, uint64_t);
@@ -457,16 +456,21 @@ void Raise_Scan_Failure(Scan_Failure failure) {
   Raise_Check_Failure(Check_Code::CE_Explicit_Raise, failure.unit, failure.line);
 }
 
-uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Raising<uint32_t>(source, cursor, limit, [](Scan& scan, uint32_t& value) {
-    return Raw_Scan<uint32_t>(scan).Run(value);
+template <class Unsigned>
+Unsigned Scan_Raw(String_Ref source, int64_t& cursor, int32_t limit) {
+  return Raising<Unsigned>(source, cursor, limit, [](Scan& scan, Unsigned& value) {
+    const int64_t first = scan.cursor;
+    return Raw_Scan<Unsigned>(scan).Run(first + 1, static_cast<Unsigned>(scan.At(first) - '0'),
+                                        value);
   });
 }
 
+uint32_t Scan_Raw_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return Scan_Raw<uint32_t>(source, cursor, limit);
+}
+
 uint64_t Scan_Raw_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return Raising<uint64_t>(source, cursor, limit, [](Scan& scan, uint64_t& value) {
-    return Raw_Scan<uint64_t>(scan).Run(value);
-  });
+  return Scan_Raw<uint64_t>(source, cursor, limit);
 }
 
 Sign Scan_Sign(String_Ref source, int64_t& cursor, int32_t limit) {

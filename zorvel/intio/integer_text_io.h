@@ -16,7 +16,7 @@
 
 namespace zorvel {
 
-using Field = int32_t;        // a width, 0 .. 255
+using Field = int32_t;        // a width, 0 .. Field_Last
 using Number_Base = int32_t;  // 2 .. 16
 
 template <class Num>
@@ -45,9 +45,10 @@ struct Integer_IO {
     return Converted([&] { return Get_Worker(Current_Input(), width); },
                      "a-tiinio:89 instantiated at a-inteio:18");
   }
-  // The literal at the start of the string from, after blanks; last is set to the index of its last
-  // character. Data_Error "a-tiinau:127" for a malformed or unrepresentable literal, "a-tiinio:110
-  // instantiated at a-inteio:18" for one outside Num; End_Error "a-tigeau:452" when from is blank.
+  // The literal at the start of the string `from`, after blanks; `last` is set to the index of its
+  // last character. Data_Error "a-tiinau:127" for a malformed or unrepresentable literal,
+  // "a-tiinio:110 instantiated at a-inteio:18" for one outside Num; End_Error "a-tigeau:452" when
+  // from is blank.
   static Num Get(String_Ref from, int32_t& last) {
     return Converted(
         [&] {

@@ -6,6 +6,7 @@
 #include "zorvel/core/finalization.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/internal/first_failure.h"
 #include "zorvel/textio/internal/file_control.h"
 
 namespace zorvel {

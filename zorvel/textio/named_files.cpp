@@ -13,34 +13,6 @@ namespace zorvel {
 
 namespace {
 
-// A copy of a text and one NUL on the run-time heap; given back unless handed to a record.
-class Heap_Text {
- public:
-  explicit Heap_Text(std::string_view text) {
-    const uint64_t size = uint64_t{text.size()} + 1;
-    // A stored string's bounds are 32-bit: a longer text is refused as the largest count is.
-    data_ = static_cast<char*>(Alloc(size > INT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size)));
-    text.copy(data_, text.size());
-    data_[text.size()] = '\0';
-    size_ = static_cast<int32_t>(size);
-  }
-  ~Heap_Text() { Free(data_); }
-  Heap_Text(const Heap_Text&) = delete;
-  Heap_Text& operator=(const Heap_Text&) = delete;
-
-  char* C_Str() const { return data_; }
-  // The text and its NUL as a record's stored string, which Close gives back.
-  String_Buffer Release() {
-    const String_Buffer stored{data_, 1, size_};
-    data_ = nullptr;
-    return stored;
-  }
-
- private:
-  char* data_;
-  int32_t size_;
-};
-
 // Closes a stream that an open made, unless the open completes.
 class Stream_Guard {
  public:
@@ -84,12 +56,12 @@ Shared_Status Shared_Value(std::string_view form) {
 
 // Creates a temporary file and puts its full name at the head of Temp_Files.
 const char* New_Temporary_File() {
-  auto* entry = new (Alloc(sizeof(Temp_File_Record))) Temp_File_Record;
+  Heap_Block block(sizeof(Temp_File_Record));
+  auto* entry = new (block.Get()) Temp_File_Record;
   if (!file_system::Create_Temporary_File(entry->name, sizeof entry->name, entry->identity,
-                                          entry->descriptor)) {
-    Free(entry);
+                                          entry->descriptor))
     Raise_Exception_Always(Use_Error, "s-fileio:798");
-  }
+  block.Release();
   const Task_Lock lock;
   entry->next = Temp_Files;
   Temp_Files = entry;

@@ -6,8 +6,7 @@
 
 #include "zorvel/core/heap.h"
 #include "zorvel/textio/internal/text_files.h"
-#include "zorvel/textio/internal/text_input.h"
-#include "zorvel/textio/internal/text_output.h"
+#include "zorvel/textio/text_output.h"
 
 namespace zorvel {
 
@@ -49,14 +48,6 @@ void Open_Standard(Text_File file, c_stdio::Stream* stream, char (&name)[Size], 
 }
 
 }  // namespace
-
-Stream_Element_Offset Text_AFCB::Read(Stream_Element_Buffer item) {
-  return zorvel::Read(this, item);
-}
-
-void Text_AFCB::Write(Stream_Element_Ref item) {
-  zorvel::Write(this, item);
-}
 
 AFCB* Text_AFCB::AFCB_Allocate() {
   return new (Alloc(sizeof(Text_AFCB))) Text_AFCB;

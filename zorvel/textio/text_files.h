@@ -35,7 +35,10 @@ struct Text_AFCB final : AFCB {
   bool line_end_read_ahead = false;
   bool page_end_read_ahead = false;
 
+  // The stream read (text input): raw bytes, no counter moved. A line terminator read ahead
+  // comes first, and a page terminator read ahead goes back onto the stream.
   Stream_Element_Offset Read(Stream_Element_Buffer item) override;
+  // The stream write (text output): the bytes unchanged, no counter moved.
   void Write(Stream_Element_Ref item) override;
   AFCB* AFCB_Allocate() override;
   // Clears every current-file variable that refers to this file, then Terminate_Line.

@@ -13,6 +13,36 @@ namespace {
 
 constexpr int End = c_stdio::End_Of_File;
 
+// The character layer: straight on the file's stream, no check, no counter moved.
+
+// The next byte 0 .. 255, or End at the end of the file; Device_Error "a-textio:778" on a read
+// error.
+int Getc(Text_File file) {
+  const int c = c_stdio::Getc(file->stream);
+  if (c == End && c_stdio::Read_Error(file->stream))
+    Raise_Exception_Always(Device_Error, "a-textio:778");
+  return c;
+}
+
+// The next byte left in the stream, or End, without taking it; Device_Error "a-textio:962" on a
+// read error, "a-textio:967" when the stream refuses the byte back.
+int Nextc(Text_File file) {
+  const int c = c_stdio::Getc(file->stream);
+  if (c == End) {
+    if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, "a-textio:962");
+    return End;
+  }
+  if (c_stdio::Ungetc(c, file->stream) == End) Raise_Exception_Always(Device_Error, "a-textio:967");
+  return c;
+}
+
+// Pushes ch back; End is ignored. Device_Error "a-textio:1792" when the stream refuses it.
+void Ungetc(int ch, Text_File file) {
+  if (ch == End) return;
+  if (c_stdio::Ungetc(ch, file->stream) == End)
+    Raise_Exception_Always(Device_Error, "a-textio:1792");
+}
+
 // FF ends a page only on a regular file.
 bool Page_Terminator(Text_File file, int c) {
   return c == FF && file->is_regular_file;
@@ -173,22 +203,6 @@ Stream_Element_Offset Read_After_Line_End(Text_File file, Stream_Element_Buffer 
 }
 
 }  // namespace
-
-int Nextc(Text_File file) {
-  const int c = c_stdio::Getc(file->stream);
-  if (c == End) {
-    if (c_stdio::Read_Error(file->stream)) Raise_Exception_Always(Device_Error, "a-textio:962");
-    return End;
-  }
-  if (c_stdio::Ungetc(c, file->stream) == End) Raise_Exception_Always(Device_Error, "a-textio:967");
-  return c;
-}
-
-void Ungetc(int ch, Text_File file) {
-  if (ch == End) return;
-  if (c_stdio::Ungetc(ch, file->stream) == End)
-    Raise_Exception_Always(Device_Error, "a-textio:1792");
-}
 
 // The byte read to look at is pushed back at once, which is never refused: the stream has
 // just given it.
@@ -397,7 +411,8 @@ void Set_Line_Input(Text_File file, Positive_Count to) {
   while (file->line != to) Skip_Line(file, 1);
 }
 
-Stream_Element_Offset Read(Text_File file, Stream_Element_Buffer item) {
+Stream_Element_Offset Text_AFCB::Read(Stream_Element_Buffer item) {
+  const Text_File file = this;
   const File_Lock hold(file);
   if (file->mode != File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1215");
   if (file->line_end_read_ahead) return Read_After_Line_End(file, item);

@@ -271,7 +271,8 @@ int Putc(int ch, Text_File file) {
 
 // Streams do not translate line ends on this platform, so the bytes need no switch to binary
 // mode around the write.
-void Write(Text_File file, Stream_Element_Ref item) {
+void Text_AFCB::Write(Stream_Element_Ref item) {
+  const Text_File file = this;
   const File_Lock hold(file);
   if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1835");
   if (!c_stdio::Write_Block(item.Data(), static_cast<std::size_t>(item.Length()), file->stream))

@@ -39,11 +39,13 @@ void New_Line(Positive_Count spacing = 1);
 void New_Page(Text_File file);
 void New_Page();
 
-// Moves to the column to (output: blanks, after a line terminator when to < col; input: see
-// text_input.h). The forms without a file act on Current_Output.
+// Moves to the column `to` (output: blanks, after a line terminator when `to` < col; input: skips
+// to the next character at that column, on a later line when `to` < col). The forms without a
+// file act on Current_Output.
 void Set_Col(Text_File file, Positive_Count to);
 void Set_Col(Positive_Count to);
-// Moves to the line to (output: line terminators, after a page terminator when to < line).
+// Moves to the line `to` (output: line terminators, after a page terminator when `to` < line;
+// input: skips lines, on a later page when `to` < line).
 void Set_Line(Text_File file, Positive_Count to);
 void Set_Line(Positive_Count to);
 

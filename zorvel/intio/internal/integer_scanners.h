@@ -78,10 +78,64 @@ int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool al
 // Every character of source from the index from to its last must be a space.
 void Scan_Trailing_Blanks(String_Ref source, int64_t from);
 
-// The common literal, read with its state in registers where the scanner is called.
+// The digits of a numeral, and the one walk over them that every scan takes.
 
-constexpr bool Is_Decimal_Digit(char c) {
+// A decimal digit, for a character or for what a loader reads (a character 0 .. 255, or -1).
+constexpr bool Is_Decimal_Digit(int c) {
   return c >= '0' && c <= '9';
+}
+// An extended digit: "0" .. "9", "A" .. "F" or "a" .. "f".
+constexpr bool Is_Extended_Digit(int c) {
+  return Is_Decimal_Digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The decimal digits as a walk reads them: Value is a character's digit value, Count or more for
+// any other character.
+struct Decimal_Digits {
+  static constexpr unsigned Count = 10;
+  static constexpr unsigned Value(char c) {
+    return unsigned{static_cast<unsigned char>(c)} - unsigned{'0'};
+  }
+};
+
+// How a walk over a numeral ended.
+enum class Walk_End : uint8_t {
+  Other,       // at the end, or at a character that neither is a digit nor is an underscore
+  Underscore,  // at an underscore that no digit follows
+  Refused,     // at a digit that take did not take
+};
+
+struct Walked {
+  const char* at;
+  Walk_End end;
+};
+
+// Walks on along a numeral from c, just after one of its digits, up to end: digits of the kind
+// Digits, each possibly preceded by one underscore. Each digit's value goes to take, which
+// returns false to stop the walk on that digit. Decimal numerals, based parts and exponents, on
+// the common path and in the full scan, all take this walk.
+template <class Digits, class Take>
+Walked Walk_Numeral(const char* c, const char* end, Take take) {
+  for (; c != end; ++c) {
+    if (*c == '_') {
+      if (c + 1 == end || Digits::Value(c[1]) >= Digits::Count) return {c, Walk_End::Underscore};
+      ++c;
+    } else if (Digits::Value(*c) >= Digits::Count) {
+      break;
+    }
+    if (!take(Digits::Value(*c))) return {c, Walk_End::Refused};
+  }
+  return {c, Walk_End::Other};
+}
+
+// The common path's step: value becomes base * value + digit, where digit is below base and
+// value no greater than always_fits, the greatest value that takes any digit; false otherwise,
+// with value unchanged.
+template <class U>
+constexpr bool Take_Fitting(U& value, U base, U always_fits, unsigned digit) {
+  if (digit >= base || value > always_fits) return false;
+  value = value * base + digit;
+  return true;
 }
 
 // Where a based part ends and its value; next is null when it is not a common one.
@@ -98,59 +152,83 @@ struct Based_Part_End {
 template <class U>
 Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base);
 
+// What the common path learned of a literal that it hands on to the full scan, which goes on
+// from there instead of starting over: past the sign, the numeral's value up to position, the
+// next character of the numeral to walk. Nothing is learned when no digit follows the sign (or
+// there is a blank first): the full scan then starts at the cursor. Filled by Common_Literal on
+// every way out that hands on, so that a caller need not clear it on the way in.
+template <class U>
+struct Handed_On {
+  bool in_numeral;
+  bool minus;
+  int64_t position;
+  U value;
+};
+
 // The common literal: no blank before it, a sign ("-" only for a signed type), a numeral with
 // single underscores, maybe a based part (Common_Based_Part), no exponent, and a value that T
 // holds. Sets value, and cursor after the literal; false, with both unchanged, for any other
-// literal, which the full scan reads. Each digit is taken in U while U holds any digit after it,
-// so that no wider type is needed.
-template <class T>
-bool Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value) {
-  using U = std::make_unsigned_t<T>;
+// literal, which the full scan reads from handed_on. Each digit is taken in U while U holds any
+// digit after it, so that no wider type is needed.
+template <class T, class U = std::make_unsigned_t<T>>
+bool Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                    Handed_On<U>& handed_on) {
   constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
-  if (cursor > limit) return false;
+  const auto from_scratch = [&handed_on] {
+    handed_on.in_numeral = false;
+    return false;
+  };
+  if (cursor > limit) return from_scratch();
   ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read without At
   const char* const first = source.Data() + (cursor - source.First());
   const char* const end = source.Data() + (int64_t{limit} - source.First()) + 1;
   const bool minus = std::is_signed_v<T> && *first == '-';
-  const char* c = first + int{minus || *first == '+'};
-  if (c == end || !Is_Decimal_Digit(*c)) return false;
-  U magnitude = 0;
-  for (;;) {
-    if (magnitude > Always_Fits) return false;
-    magnitude = 10 * magnitude + static_cast<U>(*c - '0');
-    if (++c == end) break;
-    if (*c == '_' && c + 1 != end && Is_Decimal_Digit(c[1])) {
-      ++c;
-    } else if (!Is_Decimal_Digit(*c)) {
-      break;
-    }
-  }
+  const char* const digits = first + int{minus || *first == '+'};
+  if (digits == end || !Is_Decimal_Digit(*digits)) return from_scratch();
+  U magnitude = Decimal_Digits::Value(*digits);
+  const Walked numeral = Walk_Numeral<Decimal_Digits>(digits + 1, end, [&](unsigned digit) {
+    return Take_Fitting(magnitude, U{10}, Always_Fits, digit);
+  });
+  const auto hand_on = [&](const char* at, U value_so_far) {
+    handed_on = {true, minus, cursor + (at - first), value_so_far};
+    return false;
+  };
+  if (numeral.end != Walk_End::Other) return hand_on(numeral.at, magnitude);
+  const U numeral_value = magnitude;
+  const char* c = numeral.at;
   if (c != end && (*c == '#' || *c == ':')) {
     const Based_Part_End<U> based = Common_Based_Part(c, end, magnitude);
-    if (based.next == nullptr) return false;
+    if (based.next == nullptr) return hand_on(numeral.at, numeral_value);
     c = based.next;
     magnitude = based.value;
-  } else if (c != end && *c == '_') {
-    return false;
   }
-  if (c != end && (*c == 'E' || *c == 'e')) return false;
-  if (magnitude > static_cast<U>(std::numeric_limits<T>::max()) + U{minus}) return false;
+  if (c != end && (*c == 'E' || *c == 'e')) return hand_on(numeral.at, numeral_value);
+  if (magnitude > static_cast<U>(std::numeric_limits<T>::max()) + U{minus})
+    return hand_on(numeral.at, numeral_value);
   cursor += c - first;
   // Negated in unsigned arithmetic, where the minimum of the type needs no care.
   value = static_cast<T>(minus ? U{0} - magnitude : magnitude);
   return true;
 }
 
-// Any literal, as the scanners read it and raise.
+// Any literal, from scratch or going on from what the common path handed on; the reference that
+// the common path must agree with. Raises nothing.
 template <class T>
-T Scan_Any(String_Ref source, int64_t& cursor, int32_t limit);
+Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
+                     const Handed_On<std::make_unsigned_t<T>>& handed_on = {});
+
+// The full scan as the scanners read it and raise.
+template <class T>
+T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
+                 const Handed_On<std::make_unsigned_t<T>>& handed_on);
 
 template <class T>
 T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit) {
   T value;
-  if (Common_Literal(source, cursor, limit, value)) [[likely]]
+  Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (Common_Literal(source, cursor, limit, value, handed_on)) [[likely]]
     return value;
-  return Scan_Any<T>(source, cursor, limit);
+  return Scan_Handed_On<T>(source, cursor, limit, handed_on);
 }
 
 }  // namespace detail

@@ -1,6 +1,5 @@
-// Text input as the library's own modules share it: the character layer, reading ahead in bulk
-// for a reader with a syntax of its own, the input branches of Set_Col and Set_Line, and the
-// stream read.
+// Text input as the library's own modules share it: reading ahead in bulk for a reader with a
+// syntax of its own, and the input branches of Set_Col and Set_Line.
 #pragma once
 
 #include <cstddef>
@@ -11,20 +10,6 @@
 #include "zorvel/textio/text_input.h"
 
 namespace zorvel {
-
-// The character layer: straight on the file's stream, no check, no counter moved.
-
-// The next byte 0 .. 255, or c_stdio::End_Of_File at the end of the file.
-inline int Getc(Text_File file) {
-  const int c = c_stdio::Getc(file->stream);
-  if (c == c_stdio::End_Of_File && c_stdio::Read_Error(file->stream))
-    Raise_Exception_Always(Device_Error, "a-textio:778");
-  return c;
-}
-// The next byte left in the stream, or c_stdio::End_Of_File.
-int Nextc(Text_File file);
-// Pushes ch back; End_Of_File is ignored.
-void Ungetc(int ch, Text_File file);
 
 // Reading ahead in bulk, for a reader with a syntax of its own (integer input): it looks at the
 // bytes ahead and takes only those that continue what it reads, as a run of Getc and Ungetc
@@ -55,9 +40,5 @@ void Unget_Character(Text_File file, char item, const char* refused);
 // skips lines until the line number is to, on a later page when to < line.
 void Set_Col_Input(Text_File file, Positive_Count to);
 void Set_Line_Input(Text_File file, Positive_Count to);
-
-// The stream read behind Text_AFCB::Read: raw bytes, no counter moved. A line terminator read
-// ahead comes first, and a page terminator read ahead goes back onto the stream.
-Stream_Element_Offset Read(Text_File file, Stream_Element_Buffer item);
 
 }  // namespace zorvel

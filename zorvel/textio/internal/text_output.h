@@ -9,7 +9,8 @@
 
 namespace zorvel {
 
-// Writes the byte ch unchecked and uncounted; returns what the C library returned.
+// Writes the byte `ch` unchecked and uncounted and returns it; Device_Error "a-textio:1194" when
+// the stream refuses it.
 int Putc(int ch, Text_File file);
 
 // Writing in place, for a writer that builds an item of its own (integer output): it writes
@@ -24,8 +25,5 @@ char* Output_Room(Text_File file, std::size_t size);
 // The first count characters of the room (no terminators among them) are written: col
 // advances by count.
 void Commit_Output(Text_File file, std::size_t count);
-
-// The stream write behind Text_AFCB::Write: the bytes unchanged, no counter moved.
-void Write(Text_File file, Stream_Element_Ref item);
 
 }  // namespace zorvel
