@@ -175,6 +175,7 @@ TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
 
 // Only the wait for the allocator's lock is bounded, and its report says so.
 TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   testing::Child_Options options;
   options.timeout_seconds = 10;
   const Child_Result result =
@@ -188,6 +189,7 @@ TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
 // However a fault's exception is caught, and however long the destructors on its way take, the
 // program goes on past the bound on a fault's raise, its own SIGRTMAX action in place.
 TEST(Fault_Raise_That_Cannot_Finish, A_Fault_Caught_Any_Way_Lets_The_Program_Run_On) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   for (const char* name : {"caught_as_std_exception", "caught_by_ellipsis", "caught_as_propagation",
                            "handled_after_slow_cleanup"}) {
     const Child_Result result = Run_Program({Test_Program("allocator_faults"), name});
