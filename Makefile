@@ -4,14 +4,15 @@ SANITIZE_BUILD ?= build-sanitize
 THREAD_BUILD ?= build-thread
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+DOCS_BUILD ?= build-docs
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 10000000
 FUZZ_LONG_SECONDS ?= 0
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize test-thread bench fuzz fuzz-long fuzz-build format \
-  check-format clean
+.PHONY: all build run test test-sanitize test-thread bench fuzz fuzz-long fuzz-build docs \
+  format check-format clean
 
 all: build
 
@@ -26,13 +27,13 @@ run: $(BUILD)/CMakeCache.txt
 	$(BUILD)/quandrel
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DZORVEL_SANITIZE=ON -DZORVEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The suite, the thread tests among it, under ThreadSanitizer; a report fails the test that
 # made it (halt_on_error), and no report is suppressed.
@@ -86,6 +87,13 @@ define run_fuzz_targets
 	done
 endef
 
+# The API reference from the installed headers, with Doxygen, into $(DOCS_BUILD)/html; a warning
+# fails it.
+docs:
+	cmake -S . -B $(DOCS_BUILD) -G Ninja -DZORVEL_DOCS=ON -DZORVEL_TESTS=OFF -DZORVEL_EXAMPLES=OFF \
+	  -DZORVEL_PROGRAM=OFF -DZORVEL_INSTALL=OFF $(CMAKE_FLAGS)
+	cmake --build $(DOCS_BUILD) --target docs
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -94,4 +102,4 @@ check-format:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DOCS_BUILD)

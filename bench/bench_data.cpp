@@ -1,5 +1,6 @@
 #include "bench/bench_data.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,10 +287,21 @@ int64_t Take_Allocation_Count() {
   return count;
 }
 
+int64_t Take_Page_Fault_Count() {
+  static int64_t last = 0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const int64_t count = usage.ru_minflt + usage.ru_majflt - last;
+  last += count;
+  return count;
+}
+
 void Report_Items(benchmark::State& state, int64_t items) {
   const auto total = static_cast<double>(state.iterations()) * static_cast<double>(items);
   state.SetItemsProcessed(static_cast<int64_t>(total));
   state.counters["allocs_per_item"] = static_cast<double>(Take_Allocation_Count()) / total;
+  state.counters["faults_per_pass"] =
+      static_cast<double>(Take_Page_Fault_Count()) / static_cast<double>(state.iterations());
 }
 
 }  // namespace zorvel::bench

@@ -78,9 +78,14 @@ Text_File Open_Text(const std::string& path, Text_Mode mode);
 // Allocations made by the run-time's heap and by operator new since the counter was last read.
 int64_t Take_Allocation_Count();
 
-// Reports, for a benchmark whose every iteration handles Items items: items per second, and the
+// The page faults of the process since the count was last read: fresh memory, which the
+// system maps in a page at a time, costs one each 4 KB.
+int64_t Take_Page_Fault_Count();
+
+// Reports, for a benchmark whose every iteration handles Items items: items per second, the
 // allocations counted since the last Take_Allocation_Count per item (0 when nothing allocates
-// per item).
+// per item), and the page faults since the last Take_Page_Fault_Count per pass (0 when a pass
+// touches no fresh memory).
 void Report_Items(benchmark::State& state, int64_t items);
 
 // A second thread, alive and idle for the object's life. Once one has started the process has
@@ -105,6 +110,7 @@ class Idle_Thread {
 template <class Pass>
 void Run_Passes(benchmark::State& state, int64_t items, Pass pass) {
   Take_Allocation_Count();
+  Take_Page_Fault_Count();
   for (auto _ : state) pass();
   Report_Items(state, items);
 }

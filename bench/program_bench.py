@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Whole-program benchmark: build/quandrel against a static C program with the same dialogue.
 
-Runs both alternately with "3" on a regular-file standard input, and prints the median wall-time
-ratio and the peak resident memory of each; where valgrind is present, also the instruction
-counts of one run of each under callgrind, which repeat exactly.
+Runs both alternately with "3" on a regular-file standard input, and prints, as a Markdown table
+that it also adds to BUILD/bench.md, the median wall time and the peak resident memory of each;
+where valgrind is present, also the instruction counts of one run of each under callgrind,
+which repeat exactly; and the ratios, each with its goal (no more than the C program).
 
 Usage: bench/program_bench.py [build folder] [runs]
 """
@@ -49,19 +50,34 @@ def main():
         report = subprocess.run([measure, input_path, str(runs), quandrel, peer], check=True,
                                 capture_output=True, text=True).stdout.split("\n")
         (_, ours, our_peak), (_, theirs, their_peak) = (line.split() for line in report[:2])
-        print(f"{'program':<24}{'median wall':>14}{'peak RSS':>12}")
-        print(f"{'quandrel':<24}{float(ours):>11.0f} us{our_peak:>9} KB")
-        print(f"{'C printf/scanf (static)':<24}{float(theirs):>11.0f} us{their_peak:>9} KB")
-        print(f"wall-time ratio quandrel / C: {float(ours) / float(theirs):.2f} (goal <= 1.0)")
-        print(f"peak memory ratio quandrel / C: {int(our_peak) / int(their_peak):.2f} "
-              f"(goal <= 1.0)")
+        counts = [None, None]
         if shutil.which("valgrind"):
-            ours_i = instructions(quandrel, input_path, folder)
-            theirs_i = instructions(peer, input_path, folder)
-            if ours_i and theirs_i:
-                print(f"instructions: quandrel {ours_i}, C {theirs_i}, "
-                      f"ratio {ours_i / theirs_i:.2f} (goal <= 1.1)")
+            counts = [instructions(program, input_path, folder) for program in (quandrel, peer)]
+    table = program_table((float(ours), int(our_peak), counts[0]),
+                          (float(theirs), int(their_peak), counts[1]))
+    print("\n".join(table))
+    with open(os.path.join(build, "bench.md"), "a") as markdown:
+        markdown.write("\nThe whole program:\n" + "\n".join(table) + "\n")
 
+
+def program_table(ours, theirs):
+    """The whole-program table in Markdown, as README shows it: each program's median wall time,
+    peak resident memory and instructions, and their ratios with the goals."""
+    def cells(wall, peak, count):
+        return [f"{wall:.0f} us", f"{peak} KB", "-" if count is None else str(count)]
+
+    ratios = []
+    for mine, other in zip(ours, theirs):
+        if mine is None or not other:
+            ratios.append("-")
+            continue
+        ratio = mine / other
+        ratios.append(f"{ratio:.2f} (goal <= 1: {'yes' if ratio <= 1 + 1e-9 else 'NO'})")
+    rows = [["quandrel"] + cells(*ours), ["C printf/scanf, static"] + cells(*theirs),
+            ["ratio"] + ratios]
+    header = ["Program", "median wall time", "peak resident memory", "instructions"]
+    return ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)] + \
+           ["| " + " | ".join(row) + " |" for row in rows]
 
 if __name__ == "__main__":
     main()

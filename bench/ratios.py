@@ -8,7 +8,12 @@ of the two, run-time / peer (below 1: the run-time is faster). Times are CPU tim
 repetitions of a benchmark the fastest counts: on a machine shared with other work that is the one
 least disturbed, and both sides of a row are treated alike. Goals are upper bounds on the ratio; a
 row without one is there for information, and a row without a peer shows the run-time's time
-alone. The growth tables show the time per byte or per integer as lines and files grow.
+alone. Beside each ratio stands the spread of the repetitions, slowest / fastest, of the
+run-time's side and of the peer's; a spread over 2 is flagged with "!": that row's repetitions
+disagree, and its ratio is not to be trusted. The growth tables show the time per byte or per
+integer as lines and files grow, each time with its spread; the lines' table comes once for
+each growth run that bench/run_bench.py made (in a fresh process first, and after the
+reading and writing benchmarks).
 
 Usage: bench/ratios.py BENCH.json [--markdown] [--svg CHART.svg]
 """
@@ -35,8 +40,12 @@ ROWS = [
      "plain loop", "BM_Plain_Based/based", 1.2),
     ("Scan_Integer, underscores", "BM_Scan_Integer/underscored",
      "plain loop", "BM_Plain_Underscored/underscored", 1.1),
+    ("Try_Value_Integer, mixed decimals", "BM_Try_Value_Integer/mixed",
+     "Value_Integer", "BM_Value_Integer/mixed", 1.05),
     ("Value_Integer, a malformed literal (raises)", "BM_Value_Integer_Malformed",
-     None, None, None),
+     "std::stoi (throws)", "BM_stoi_Malformed", 1.0),
+    ("Try_Value_Integer, a malformed literal", "BM_Try_Value_Integer_Malformed",
+     "Value_Integer (raises)", "BM_Value_Integer_Malformed", None),
     ("Set_Image_Width_Integer, width 11", "BM_Set_Image_Width_Integer",
      "std::to_chars + padding", "BM_to_chars_padded", 1.0),
     ("Set_Image_Width_Integer, width 11", "BM_Set_Image_Width_Integer",
@@ -63,23 +72,33 @@ ROWS = [
 
 # The growth tables: (title, the unit of an item, what the first column counts, its values and
 # their names, then the columns: (heading, benchmark base name)), and the ratios to show:
-# (heading, column, peer column).
+# (heading, column, peer column, goal on the ratio at every size; a ratio above it is marked NO).
 LINE_LENGTHS = [(10, "10 B"), (1 << 10, "1 KB"), (1 << 16, "64 KB"), (1 << 24, "16 MB")]
 GROWTH = [
     ("Lines as they grow", "ns/byte", "line length", LINE_LENGTHS,
      [("Get_Line", "BM_Get_Line_Sized"), ("Get_Line function", "BM_Get_Line_Function_Sized"),
       ("getline", "BM_getline_Sized"), ("Put_Line", "BM_Put_Line_Sized"),
       ("fwrite", "BM_fwrite_Sized")],
-     [("Get_Line / getline", 0, 2), ("function / getline", 1, 2), ("Put_Line / fwrite", 3, 4)]),
+     [("Get_Line / getline", 0, 2, 1.05), ("function / getline", 1, 2, 1.1),
+      ("Put_Line / fwrite", 3, 4, 1.0)]),
     ("Integer_Text_IO.Get as the file grows", "ns/integer", "integers in the file",
      [(1000, "10^3"), (100000, "10^5"), (10000000, "10^7")],
      [("Integer_Text_IO.Get", "BM_Integer_Get_Count")], []),
 ]
 
 
+# A spread of the repetitions above this is flagged.
+SPREAD_FLAG = 2.0
+
+# The growth runs of bench/run_bench.py, as the headings name them.
+GROWTH_RUNS = {None: "", "first": ", in a fresh process",
+               "after": ", after reading and writing short lines"}
+
+
 def results(path):
-    """Per benchmark: the fastest CPU nanoseconds per item over its repetitions, and its
-    allocations per item."""
+    """Per growth run (None for the other benchmarks), per benchmark: the fastest and the
+    slowest CPU nanoseconds per item over its repetitions, and its allocations per item in the
+    fastest."""
     with open(path) as text:
         report = json.load(text)
     found = {}
@@ -88,56 +107,72 @@ def results(path):
             sys.exit(f"{entry['name']}: {entry.get('error_message')}")
         if entry.get("run_type") == "aggregate":
             continue
+        run = found.setdefault(entry.get("growth_run"), {})
         name = entry.get("run_name", entry["name"])
-        measured = (1e9 / entry["items_per_second"], entry.get("allocs_per_item", 0.0))
-        found[name] = min(found.get(name, measured), measured)
+        ns = 1e9 / entry["items_per_second"]
+        fastest, slowest, allocs = run.get(name, (ns, ns, entry.get("allocs_per_item", 0.0)))
+        if ns <= fastest:
+            fastest, allocs = ns, entry.get("allocs_per_item", 0.0)
+        run[name] = (fastest, max(slowest, ns), allocs)
     return found
+
+
+def spread(measure):
+    """Slowest / fastest, with the flag when over SPREAD_FLAG."""
+    value = measure[1] / measure[0]
+    return f"{value:.2f}" + (" !" if value > SPREAD_FLAG else "")
 
 
 def ratio_rows(found):
     """The rows of the ratio table whose benchmarks ran: (operation, peer, ours ns, peer ns or
-    None, ratio or None, goal, allocations per item)."""
+    None, ratio or None, goal, allocations per item, spread)."""
     rows = []
     for operation, ours, peer, theirs, goal in ROWS:
         if ours not in found or (theirs is not None and theirs not in found):
             continue
-        ours_ns, allocs = found[ours]
+        ours_ns, _, allocs = found[ours]
         peer_ns = found[theirs][0] if theirs else None
         ratio = ours_ns / peer_ns if peer_ns else None
-        rows.append((operation, peer, ours_ns, peer_ns, ratio, goal, allocs))
+        spreads = spread(found[ours]) + (f" / {spread(found[theirs])}" if theirs else "")
+        rows.append((operation, peer, ours_ns, peer_ns, ratio, goal, allocs, spreads))
     return rows
 
 
 def ratio_table(rows):
     header = ["Operation", "Peer", "run-time ns/item", "peer ns/item", "ratio", "goal", "met",
-              "allocs/item"]
+              "spread", "allocs/item"]
     cells = []
-    for operation, peer, ours_ns, peer_ns, ratio, goal, allocs in rows:
+    for operation, peer, ours_ns, peer_ns, ratio, goal, allocs, spreads in rows:
         met = "" if goal is None or ratio is None else ("yes" if ratio <= goal + 1e-9 else "NO")
         cells.append([operation, peer or "-", f"{ours_ns:.1f}",
                       "-" if peer_ns is None else f"{peer_ns:.1f}",
                       "-" if ratio is None else f"{ratio:.2f}",
-                      "" if goal is None else f"<= {goal:.2g}", met, f"{allocs:.3f}"])
+                      "" if goal is None else f"<= {goal:.2g}", met, spreads, f"{allocs:.3f}"])
     return header, cells
 
 
-def growth_tables(found):
+def growth_tables(found, run_name=""):
+    """The growth tables of one growth run; each time with the spread of its repetitions."""
     tables = []
     for title, unit, counted, sizes, columns, ratios in GROWTH:
-        header = [counted] + [f"{heading} {unit}" for heading, _ in columns] + \
-                 [heading for heading, _, _ in ratios]
+        header = [counted] + [f"{heading} {unit} (spread)" for heading, _ in columns] + \
+                 [f"{heading} (goal <= {goal:g})" for heading, _, _, goal in ratios]
         cells = []
         for size, size_name in sizes:
-            times = [found.get(f"{name}/{size}", (None,))[0] for _, name in columns]
-            if all(t is None for t in times):
+            measures = [found.get(f"{name}/{size}") for _, name in columns]
+            if all(m is None for m in measures):
                 continue
-            row = [size_name] + ["-" if t is None else f"{t:.3f}" for t in times]
-            for _, ours, theirs in ratios:
-                known = times[ours] is not None and times[theirs] is not None
-                row.append(f"{times[ours] / times[theirs]:.2f}" if known else "-")
+            row = [size_name] + ["-" if m is None else f"{m[0]:.3f} ({spread(m)})"
+                                 for m in measures]
+            for _, ours, theirs, goal in ratios:
+                if measures[ours] is None or measures[theirs] is None:
+                    row.append("-")
+                    continue
+                ratio = measures[ours][0] / measures[theirs][0]
+                row.append(f"{ratio:.2f}" + ("" if ratio <= goal + 1e-9 else " NO"))
             cells.append(row)
         if cells:
-            tables.append((title, header, cells))
+            tables.append((title + run_name, header, cells))
     return tables
 
 
@@ -161,7 +196,7 @@ def gnuplot_chart(rows, path):
     if shutil.which("gnuplot") is None:
         return False
     data = []
-    for k, (operation, peer, _, _, ratio, goal, _) in enumerate(rows):
+    for k, (operation, peer, _, _, ratio, goal, _, _) in enumerate(rows):
         colour = 0x4A90D9 if goal is None else (0x3A9A4A if ratio <= goal + 1e-9 else 0xD0453A)
         label = f"{operation} vs {peer}".replace('"', "'")
         data.append(f'{k} {ratio:.4f} {goal if goal is not None else "NaN"} {colour} "{label}"')
@@ -198,12 +233,19 @@ def gnuplot_chart(rows, path):
 
 def report(path, markdown=False, svg=None):
     found = results(path)
-    rows = ratio_rows(found)
+    rows = ratio_rows(found.get(None, {}))
+    flagged = False
     if rows:
-        print_table(*ratio_table(rows), markdown)
-    for title, header, cells in growth_tables(found):
-        print(f"\n{title}:")
+        header, cells = ratio_table(rows)
         print_table(header, cells, markdown)
+        flagged = any("!" in row[7] for row in rows)
+    for run, run_name in GROWTH_RUNS.items():
+        for title, header, cells in growth_tables(found.get(run, {}), run_name):
+            print(f"\n{title}:")
+            print_table(header, cells, markdown)
+            flagged = flagged or any("!" in cell for row in cells for cell in row)
+    if flagged:
+        print(f"\n!: repetitions that disagree by more than a factor of {SPREAD_FLAG:g}")
     if svg and rows:
         if gnuplot_chart(rows, svg):
             print(f"\nchart: {svg}")

@@ -1,11 +1,15 @@
 // Literal scanning: Scan_Integer and Value_Integer beside std::from_chars and strtol, on mixed
-// decimals and on one-digit literals; based and underscored literals beside a plain loop, as a
-// user without a scanner would write it; and the cost of a malformed literal, which raises.
+// decimals and on one-digit literals; Try_Value_Integer beside Value_Integer; based and
+// underscored literals beside a plain loop, as a user without a scanner would write it; and the
+// cost of a malformed literal, raised by Value_Integer, thrown by std::stoi and returned by
+// Try_Value_Integer.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "bench/bench_data.h"
@@ -43,6 +47,12 @@ void BM_Scan_Integer(benchmark::State& state, Set_Source source) {
 void BM_Value_Integer(benchmark::State& state, Set_Source source) {
   Convert_All(state, source, [](const Literal_Set& set, const Literal_Set::Span& span) {
     return Value_Integer(Indexed(set.Literal(span)));
+  });
+}
+
+void BM_Try_Value_Integer(benchmark::State& state, Set_Source source) {
+  Convert_All(state, source, [](const Literal_Set& set, const Literal_Set::Span& span) {
+    return Try_Value_Integer(Indexed(set.Literal(span))).value;
   });
 }
 
@@ -96,29 +106,65 @@ void BM_Plain_Underscored(benchmark::State& state, Set_Source source) {
   });
 }
 
+// Literals that are not integer literals (the run-time's syntax and C++'s alike: something
+// follows the digits, or none come, or the value is too large), each once in turn.
+constexpr std::string_view Malformed[] = {"12x", "1__0", "16#FF", "99999999999",
+                                          "abc", "--1",  "1_",    "17#1#"};
+constexpr int64_t Malformed_Literals = 10'000;
+
+// Runs Fail (a malformed literal) on each literal of a pass: it returns whether its failure
+// was raised and handled.
+template <class Fail>
+void Fail_On_Malformed(benchmark::State& state, Fail fail) {
+  int64_t raised = 0;
+  Run_Passes(state, Malformed_Literals, [&] {
+    raised = 0;
+    for (int64_t k = 0; k < Malformed_Literals; ++k)
+      raised += fail(Malformed[k % std::size(Malformed)]) ? 1 : 0;
+  });
+  if (raised != Malformed_Literals) state.SkipWithError("a literal did not raise");
+}
+
 // Value_Integer of malformed literals, each raising Constraint_Error and handled: the cost of a
 // raise and its handling.
 void BM_Value_Integer_Malformed(benchmark::State& state) {
-  constexpr std::string_view Malformed[] = {"12x", "1__0", "16#FF", "99999999999",
-                                            "abc", "--1",  "1_",    "17#1#"};
-  constexpr int64_t Literals = 10'000;
-  int64_t raised = 0;
-  Run_Passes(state, Literals, [&] {
-    raised = 0;
-    for (int64_t k = 0; k < Literals; ++k) {
-      try {
-        benchmark::DoNotOptimize(Value_Integer(Indexed(Malformed[k % std::size(Malformed)])));
-      } catch (const Propagation& failure) {
-        if (!Handles(failure, {Constraint_Error})) throw;
-        ++raised;
-      }
+  Fail_On_Malformed(state, [](std::string_view literal) {
+    try {
+      benchmark::DoNotOptimize(Value_Integer(Indexed(literal)));
+    } catch (const Propagation& failure) {
+      if (!Handles(failure, {Constraint_Error})) throw;
+      return true;
     }
+    return false;
   });
-  if (raised != Literals) state.SkipWithError("a literal did not raise");
+}
+
+// The same literals through std::stoi as a C++ user checks a whole literal with it: stoi throws
+// std::invalid_argument or std::out_of_range, and a literal that it reads only in part is
+// refused with std::invalid_argument too; the throw is caught.
+void BM_stoi_Malformed(benchmark::State& state) {
+  Fail_On_Malformed(state, [](std::string_view literal) {
+    try {
+      const std::string text(literal);
+      std::size_t used = 0;
+      benchmark::DoNotOptimize(std::stoi(text, &used));
+      if (used != text.size()) throw std::invalid_argument("stoi: not a whole literal");
+    } catch (const std::logic_error&) {
+      return true;
+    }
+    return false;
+  });
+}
+
+// The same literals through Try_Value_Integer: the failure as a value, no raise.
+void BM_Try_Value_Integer_Malformed(benchmark::State& state) {
+  Fail_On_Malformed(state,
+                    [](std::string_view literal) { return !Try_Value_Integer(Indexed(literal)); });
 }
 
 BENCHMARK_CAPTURE(BM_Scan_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Value_Integer, mixed, Mixed_Decimals);
+BENCHMARK_CAPTURE(BM_Try_Value_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_from_chars, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_strtol, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Scan_Integer, one_digit, One_Digit_Decimals);
@@ -129,6 +175,8 @@ BENCHMARK_CAPTURE(BM_Plain_Based, based, Based_Literals);
 BENCHMARK_CAPTURE(BM_Scan_Integer, underscored, Underscored_Literals);
 BENCHMARK_CAPTURE(BM_Plain_Underscored, underscored, Underscored_Literals);
 BENCHMARK(BM_Value_Integer_Malformed);
+BENCHMARK(BM_Try_Value_Integer_Malformed);
+BENCHMARK(BM_stoi_Malformed);
 
 }  // namespace
 }  // namespace zorvel::bench

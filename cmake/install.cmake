@@ -1,4 +1,5 @@
-# cmake --install: the library, its headers, a CMake package and a pkg-config file; the
+# cmake --install: the library, its headers, a CMake package, a pkg-config file, the manual
+# page zorvel(7) and the documents (license, changes, the guide and its table of messages); the
 # program and its manual page when the program is built.
 include(CMakePackageConfigHelpers)
 set(ZORVEL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zorvel)
@@ -31,3 +32,9 @@ if(ZORVEL_PROGRAM)
   configure_file(${PROJECT_SOURCE_DIR}/docs/quandrel.1.in ${PROJECT_BINARY_DIR}/quandrel.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/quandrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/docs/zorvel.7.in ${PROJECT_BINARY_DIR}/zorvel.7 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zorvel.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/docs/using.md ${PROJECT_SOURCE_DIR}/docs/messages.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

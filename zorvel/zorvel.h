@@ -14,6 +14,7 @@
 #include "zorvel/intio/integer_images.h"
 #include "zorvel/intio/integer_scanners.h"
 #include "zorvel/intio/integer_text_io.h"
+#include "zorvel/textio/file_guard.h"
 #include "zorvel/textio/immediate_input.h"
 #include "zorvel/textio/named_files.h"
 #include "zorvel/textio/text_files.h"

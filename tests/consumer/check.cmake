@@ -2,7 +2,8 @@
 # internal header and nothing of the C library's stream layout reaches a user), then builds the
 # consumer project three ways and runs each build: against the installed CMake package, with the
 # flags that pkg-config gives for the installed zorvel.pc, and from the source tree SOURCE_DIR by
-# add_subdirectory, with GoogleTest hidden.
+# add_subdirectory, with GoogleTest hidden. Last, zorvel itself configures without GoogleTest,
+# and its library alone builds no executable.
 # Run with cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D WORK_DIR=... -D GENERATOR=...
 #   -D CXX_COMPILER=... -D LIBDIR=... -D VERSION=... -P check.cmake
 set(consumer ${CMAKE_CURRENT_LIST_DIR})
@@ -22,6 +23,7 @@ function(check_consumer folder program)
                   ERROR_VARIABLE err TIMEOUT 60)
   set(expected "header: values\nline 2: 255\nline 3: 4096\nline 4: -16\n")
   string(APPEND expected "line 5: ADA.IO_EXCEPTIONS.DATA_ERROR\nversion ${VERSION}\n")
+  string(APPEND expected "library ${VERSION}\n")
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
     message(FATAL_ERROR "${program}: status ${status}\nstdout:\n${out}\nstderr:\n${err}")
   endif()
@@ -42,7 +44,9 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(installed bin/quandrel share/man/man1/quandrel.1 include/zorvel/version.h
+foreach(installed bin/quandrel share/man/man1/quandrel.1 share/man/man7/zorvel.7
+        share/doc/zorvel/LICENSE share/doc/zorvel/CHANGELOG.md share/doc/zorvel/using.md
+        share/doc/zorvel/messages.md include/zorvel/version.h
         include/zorvel/textio/text_output.h ${LIBDIR}/cmake/zorvel/zorvelConfig.cmake
         ${LIBDIR}/cmake/zorvel/zorvelConfigVersion.cmake ${LIBDIR}/pkgconfig/zorvel.pc)
   if(NOT EXISTS ${prefix}/${installed})
@@ -115,3 +119,24 @@ check_consumer(${WORK_DIR}/pkg-config ${WORK_DIR}/pkg-config/consumer)
 
 check_cmake_consumer(source -DZORVEL_FROM=source -DZORVEL_SOURCE=${SOURCE_DIR}
                      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+
+# The library alone, as the guide installs it, configures without GoogleTest: the tests are
+# skipped with a note, and nothing else than the library is built.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/library-only
+                -G ${GENERATOR} -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "zorvel: GoogleTest not found, tests skipped")
+  message(FATAL_ERROR "configuring without GoogleTest (${status}):\n${out}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/library-only
+                -DZORVEL_TESTS=OFF -DZORVEL_EXAMPLES=OFF -DZORVEL_PROGRAM=OFF
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR out MATCHES "GoogleTest")
+  message(FATAL_ERROR "configuring the library alone (${status}):\n${out}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/library-only -- -n
+                OUTPUT_VARIABLE planned COMMAND_ERROR_IS_FATAL ANY)
+if(planned MATCHES "Linking CXX executable")
+  message(FATAL_ERROR "the library alone builds an executable:\n${planned}")
+endif()
+message(STATUS "the library alone: configured without GoogleTest")

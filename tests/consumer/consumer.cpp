@@ -58,6 +58,7 @@ void Run() {
   Put('.');
   Integer_Text_IO::Put(ZORVEL_VERSION_PATCH, 0);
   New_Line();
+  Put_Line(std::string("library ") + Version());
 }
 
 }  // namespace

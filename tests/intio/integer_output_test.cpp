@@ -222,5 +222,42 @@ TEST(Integer_Text_IO, A_Wider_Instance_Uses_The_64_Bit_Workers) {
       "ADA.IO_EXCEPTIONS.LAYOUT_ERROR : a-tiinau:292");
 }
 
+TEST(Integer_Text_IO, Image_Is_What_Put_Writes_As_A_String) {
+  struct Case {
+    int64_t item;
+    int32_t width;
+    int32_t base;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {42, 0, 10, "42"},
+      {-7, 4, 10, "  -7"},
+      {255, 0, 16, "16#FF#"},
+      {-255, 12, 2, "-2#11111111#"},
+      {Int_Min, 0, 10, "-2147483648"},
+      {Int_Min, 0, 2, "-2#10000000000000000000000000000000#"},
+      {0, 255, 10, std::string(254, ' ') + "0"},
+      {Long_Min, 0, 16, "-16#8000000000000000#"},
+  };
+  for (const Case& c : cases) {
+    testing::Write_Recorder recorder;
+    if (std::in_range<int32_t>(c.item)) {
+      const auto item = static_cast<int32_t>(c.item);
+      EXPECT_EQ(Integer_Text_IO::Image(item, c.width, c.base), c.expected);
+      Integer_Text_IO::Put(recorder.Open(), item, c.width, c.base);
+    } else {
+      EXPECT_EQ(Integer_IO<int64_t>::Image(c.item, c.width, c.base), c.expected);
+      Integer_IO<int64_t>::Put(recorder.Open(), c.item, c.width, c.base);
+    }
+    EXPECT_EQ(recorder.Text(), c.expected) << c.item << " " << c.width << " " << c.base;
+  }
+  EXPECT_EQ(Integer_Text_IO::Image(1234), "1234") << "the shortest image by default";
+  for (const std::pair<int32_t, int32_t>& width_and_base :
+       {std::pair{-1, 10}, {256, 10}, {0, 1}, {0, 17}})
+    EXPECT_EQ(testing::Outcome_Of(
+                  [&] { Integer_Text_IO::Image(3, width_and_base.first, width_and_base.second); }),
+              "CONSTRAINT_ERROR : a-tiinau range check failed");
+}
+
 }  // namespace
 }  // namespace zorvel

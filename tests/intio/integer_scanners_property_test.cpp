@@ -1,7 +1,8 @@
 // Generated literals, decimal and based in every base, with underscores, leading zeros and
 // exponents, most of them near the edges of the four result types: each scan agrees with the
 // value that the test computes itself in 128-bit arithmetic, and every malformed variant raises;
-// the common path and the full scan agree on all of them.
+// the common path and the full scan agree on all of them; and the parses that raise nothing agree
+// with the raising ones on every text, valid or not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tests/support/raise_test.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/internal/integer_scanners.h"
 
@@ -244,7 +246,33 @@ void Expect_Value(Result (*conversion)(String_Ref), const Literal& literal) {
   EXPECT_EQ(Value(conversion, text), Expected<Result>(literal)) << "\"" << text << "\"";
 }
 
+template <class Result>
+using Attempt = Parsed<Result> (*)(String_Ref) noexcept;
+
+// Try_Value_ gives what Value_ gives: the same value, or the failure whose message it raised.
+template <class Result>
+void Expect_Try_Agrees(Result (*conversion)(String_Ref), Attempt<Result> attempt,
+                       const std::string& text) {
+  const Parsed<Result> parsed = attempt(Indexed(text));
+  Result value = 0;
+  const Exception_Occurrence raised =
+      testing::Raised_By([&] { value = conversion(Indexed(text)); });
+  EXPECT_EQ(parsed.failure.Message(), raised.Message()) << "\"" << text << "\"";
+  EXPECT_EQ(static_cast<bool>(parsed), raised.Id == Null_Id) << "\"" << text << "\"";
+  EXPECT_EQ(parsed.value, value) << "\"" << text << "\"";
+}
+
+void Expect_Every_Try_Agrees(const std::string& text) {
+  Expect_Try_Agrees<int32_t>(Value_Integer, Try_Value_Integer, text);
+  Expect_Try_Agrees<int64_t>(Value_Long_Long_Integer, Try_Value_Long_Long_Integer, text);
+  Expect_Try_Agrees<uint32_t>(Value_Unsigned, Try_Value_Unsigned, text);
+  Expect_Try_Agrees<uint64_t>(Value_Long_Long_Unsigned, Try_Value_Long_Long_Unsigned, text);
+}
+
 constexpr int Rounds = 20000;
+// The parses that raise nothing are held to the raising ones on every fourth round: each check
+// raises again, which costs most under the sanitizers.
+constexpr int Try_Every = 4;
 
 TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
   Literal_Generator generator;
@@ -260,6 +288,7 @@ TEST(Scanners_Property, Generated_Literals_Agree_With_Wide_Arithmetic) {
     Expect_Value(Value_Long_Long_Integer, literal);
     Expect_Value(Value_Unsigned, literal);
     Expect_Value(Value_Long_Long_Unsigned, literal);
+    if (round % Try_Every == 0) Expect_Every_Try_Agrees(literal.parts.Text() + after);
     if (HasFailure()) return;
   }
 }
@@ -272,6 +301,7 @@ TEST(Scanners_Property, Malformed_Literals_Raise) {
     EXPECT_EQ(Value(Value_Long_Long_Integer, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Unsigned, text), std::nullopt) << "\"" << text << "\"";
     EXPECT_EQ(Value(Value_Long_Long_Unsigned, text), std::nullopt) << "\"" << text << "\"";
+    if (round % Try_Every == 0) Expect_Every_Try_Agrees(text);
     if (HasFailure()) return;
   }
 }

@@ -309,6 +309,40 @@ TEST(Value_Integer, Whole_String_Is_One_Literal) {
   EXPECT_EQ(Value(Value_Long_Long_Integer, "-2#1#E63 "), "-9223372036854775808");
 }
 
+// The failure and where the scan stopped, in the source's own indexing; the values and messages
+// of every literal are held to those of Value_Integer by the property test.
+TEST(Try_Value_Integer, Gives_Value_Position_And_Failure_Without_A_Raise) {
+  struct Case {
+    std::string_view text;
+    int32_t first;
+    std::string_view message;  // empty: no failure
+    int64_t value;
+    int64_t position;
+  };
+  const Case cases[] = {
+      {" 42 ", 1, "", 42, 4},
+      {"16#FF#", 10, "", 255, 16},
+      {"42x", 1, "s-valuti:277 explicit raise", 0, 3},
+      {"", 1, "s-valuti:224 explicit raise", 0, 1},
+      {"abc", 5, "s-valint:63 explicit raise", 0, 5},
+      {"16#FF", 1, "s-valuns:210 explicit raise", 0, 6},
+      {"2147483648 ", 1, "s-valint:74 explicit raise", 0, 11},
+      {"1__0", 1, "s-valuti:326 explicit raise", 0, 3},
+  };
+  for (const Case& c : cases) {
+    const Parsed<int32_t> parsed = Try_Value_Integer(Indexed(c.text, c.first));
+    EXPECT_EQ(static_cast<bool>(parsed), c.message.empty()) << c.text;
+    EXPECT_EQ(static_cast<bool>(parsed.failure), !c.message.empty()) << c.text;
+    EXPECT_EQ(parsed.failure.Message(), c.message) << c.text;
+    EXPECT_EQ(parsed.value, c.value) << c.text;
+    EXPECT_EQ(parsed.position, c.position) << c.text;
+  }
+  static_assert(noexcept(Try_Value_Integer("1")));
+  EXPECT_EQ(Try_Value_Long_Long_Integer("-9_223_372_036_854_775_808").value, INT64_MIN);
+  EXPECT_EQ(Try_Value_Unsigned("-1").failure.Message(), "s-valuns:282 explicit raise");
+  EXPECT_EQ(Try_Value_Long_Long_Unsigned("16#FFFF_FFFF_FFFF_FFFF#").value, UINT64_MAX);
+}
+
 TEST(Normalize_String, Trims_And_Upper_Cases) {
   std::string text = "  ab\xe0\xf7\xfe\xff z  ";
   const Span span =

@@ -260,6 +260,27 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   EXPECT_EQ(Outcome_Of([&] { Get_Line(file); }), Raise_Of(End_Error, "a-textio:631"));
 }
 
+// Long lines are gathered in a buffer kept for the next one, from this file or another: a
+// shorter line after a longer one brings back nothing of it, and a longer one comes back whole.
+TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
+  std::vector<std::string> lines;
+  std::string contents;
+  for (const std::size_t length : {200000, 70000, 600, 300000, 131072}) {
+    lines.emplace_back(length, ' ');
+    for (std::size_t i = 0; i < length; ++i)
+      lines.back()[i] = static_cast<char>('a' + (i + lines.size()) % 26);
+    contents += lines.back() + '\n';
+  }
+  Temp_File disk(contents);
+  for (int pass = 1; pass <= 2; ++pass) {
+    Text_File file = Open_Text_File(disk, File_Mode::In_File);
+    for (const std::string& line : lines)
+      EXPECT_TRUE(Get_Line(file) == line) << line.size() << " in pass " << pass;
+    EXPECT_EQ(file->line, 6);
+    EXPECT_TRUE(End_Of_File(file));
+  }
+}
+
 // Get_Line takes what the stream holds in its buffer a block at a time: lines that straddle
 // the buffer's refills, from a disk file and a pipe, in pieces of 7 characters and whole.
 TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
@@ -290,12 +311,13 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
   }
 }
 
-// The function reads 500 characters, then blocks of 65536, so that a line of 500, 66036,
-// 131572, ... characters fills each read exactly: a last line of such a length, with or without
-// a line terminator, comes back whole, and only then does the end of the file raise.
+// The function reads 500 characters, then into a buffer of 65536 that doubles while a read fills
+// it, so that a line of 500, 66036, 131572, 262644, ... characters fills each read exactly: a last
+// line of such a length, with or without a line terminator, comes back whole, and only then does
+// the end of the file raise.
 TEST_F(Text_Input, Get_Line_Function_Returns_A_Last_Line_Of_Any_Length) {
   std::vector<std::size_t> lengths = {1};
-  for (const std::size_t boundary : {500, 500 + 65536, 500 + 2 * 65536})
+  for (const std::size_t boundary : {500, 500 + 65536, 500 + 2 * 65536, 500 + 4 * 65536})
     lengths.insert(lengths.end(), {boundary - 1, boundary, boundary + 1});
   for (const std::size_t length : lengths) {
     std::string line(length, ' ');

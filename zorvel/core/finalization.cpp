@@ -1,7 +1,5 @@
 #include "zorvel/core/finalization.h"
 
-#include <string>
-
 #include "zorvel/core/hooks.h"
 #include "zorvel/exceptions/internal/first_failure.h"
 #include "zorvel/exceptions/occurrences.h"
@@ -11,15 +9,6 @@ namespace zorvel {
 Final_List Global_Final_List;
 
 namespace {
-
-// Program_Error for kept, the first exception that a finalisation raised.
-[[noreturn]] void Raise_From_Finalize(const Exception_Occurrence& kept) {
-  if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
-  std::string message = "exception ";
-  message += Full_Name_Of(kept.Id);
-  message += " raised during finalization";
-  Raise_Exception_No_Defer(Program_Error, message);
-}
 
 void Finalize_Global_List() {
   Soft_Links.Abort_Defer();

@@ -10,9 +10,13 @@ namespace zorvel {
 // While 0, no raise captures a traceback. Start-up leaves it at 0; tests switch it on.
 extern int32_t Exception_Tracebacks;
 
+// What Process_Entry returns after the main procedure: 0 unless set (Set_Exit_Status). An
+// exception that nothing handles ends the run with 1 whatever it holds.
 extern int32_t Exit_Status;
+// True once Runtime_Final has begun.
 extern std::atomic<bool> Runtime_Finalized;
 
+// The vectors that Process_Entry was given, as they were given.
 extern int Saved_Argc;
 extern char** Saved_Argv;
 extern char** Saved_Envp;
@@ -20,13 +24,19 @@ extern char** Saved_Envp;
 // The end-of-run finalisation; every call after the first returns at once, from any thread.
 void Runtime_Final();
 
+// Exit_Status := status.
 void Set_Exit_Status(int32_t status);
 
-// Command-line and environment access. No index is checked.
+// Command-line and environment access. No index is checked: an index must lie in 0 ..
+// Arg_Count() - 1 (Env_Count() - 1).
+// The number of arguments, the program's name (index 0) included.
 int32_t Arg_Count();
+// The length of argument index in bytes, without its NUL.
 int32_t Len_Arg(int32_t index);
-void Fill_Arg(char* destination, int32_t index);  // without a NUL
-int32_t Env_Count();                              // the live environment, not Saved_Envp
+// Copies exactly Len_Arg(index) bytes of argument index to destination.
+void Fill_Arg(char* destination, int32_t index);
+int32_t Env_Count();  // the live environment, not Saved_Envp
+// The length of environment entry index ("NAME=value"), and its bytes without a NUL.
 int32_t Len_Env(int32_t index);
 void Fill_Env(char* destination, int32_t index);
 

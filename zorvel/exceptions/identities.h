@@ -21,6 +21,7 @@ struct Exception_Data {
   void (*Raise_Hook)(const Exception_Occurrence&);
 };
 
+// An exception identity; Null_Id is no exception.
 using Exception_Id = Exception_Data*;
 inline constexpr Exception_Id Null_Id = nullptr;
 
@@ -31,6 +32,9 @@ extern Exception_Data Constraint_Error, Numeric_Error, Program_Error, Storage_Er
     Data_Error, Layout_Error, Tag_Error;
 }
 
+// The predefined identities, then those of input and output ("ADA.IO_EXCEPTIONS." in their
+// full names), then Tag_Error. A handler names them in Handles; docs/messages.md lists which
+// operation raises which, with what message.
 inline constexpr Exception_Id Constraint_Error = &identity_records::Constraint_Error;
 inline constexpr Exception_Id Numeric_Error = &identity_records::Numeric_Error;
 inline constexpr Exception_Id Program_Error = &identity_records::Program_Error;
@@ -47,6 +51,7 @@ inline constexpr Exception_Id Data_Error = &identity_records::Data_Error;
 inline constexpr Exception_Id Layout_Error = &identity_records::Layout_Error;
 inline constexpr Exception_Id Tag_Error = &identity_records::Tag_Error;
 
+// The number of buckets of the registry.
 inline constexpr int Registry_Buckets = 37;
 
 // The printed full name: Full_Name without its NUL.
@@ -57,6 +62,8 @@ int Hash(const char* name);
 // Byte-by-byte, case-sensitive comparison up to and including the first NUL.
 bool Equal(const char* left, const char* right);
 
+// Adds id to the registry, at the head of its bucket; an identity registered already stays as it
+// is.
 void Register_Exception(Exception_Id id);
 
 // The identity named name; if there is none, a new registered one when create_if_missing
@@ -68,6 +75,7 @@ Exception_Id Internal_Exception(std::string_view name, bool create_if_missing);
 Exception_Id Get_First();
 Exception_Id Get_Next();
 
+// The number of registered identities.
 int32_t Registered_Exceptions_Count();
 // Fills list from list_first in iteration order until list is full or every identity is
 // stored; returns the index of the last element filled (list_first - 1 if none).

@@ -98,6 +98,8 @@ enum class Check_Code : int {
 };
 inline constexpr int Check_Code_Count = 33;
 
+// The exception that a failure of code raises, and the words its message ends with ("range
+// check failed").
 Exception_Id Check_Exception(Check_Code code);
 const char* Check_Words(Check_Code code);
 
@@ -150,6 +152,7 @@ void Reraise_Occurrence(const Exception_Occurrence& x);  // returns when x holds
 void Save_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source);
 // A heap copy (from Alloc) owned by the caller.
 Exception_Occurrence* Save_Occurrence(const Exception_Occurrence& source);
+// Save_Occurrence into target.
 void Transfer_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source);
 
 // ---------------------------------------------------------------------------------------------
@@ -211,11 +214,18 @@ bool Handles(const Propagation& raised, std::initializer_list<Choice> choices);
 // ---------------------------------------------------------------------------------------------
 // Queries. Those of a null identity raise Constraint_Error with their location message.
 
+// The identity of x; Null_Id for a null occurrence.
 Exception_Id Exception_Identity(const Exception_Occurrence& x);
+// The full name, "ADA.IO_EXCEPTIONS.DATA_ERROR"; Constraint_Error "a-except:697 explicit raise"
+// for a null identity.
 std::string_view Exception_Name(Exception_Id id);
 std::string_view Exception_Name(const Exception_Occurrence& x);
+// The name after the last dot, "DATA_ERROR".
 std::string_view Exception_Name_Simple(const Exception_Occurrence& x);
+// The message, up to 200 characters; Constraint_Error "a-except:684 explicit raise" for a null
+// occurrence.
 std::string Exception_Message(const Exception_Occurrence& x);
+// The full name in wider characters.
 std::u16string Wide_Exception_Name(Exception_Id id);
 std::u16string Wide_Exception_Name(const Exception_Occurrence& x);
 std::u32string Wide_Wide_Exception_Name(Exception_Id id);

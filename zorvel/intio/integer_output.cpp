@@ -1,6 +1,7 @@
 #include "zorvel/intio/integer_output.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -59,6 +60,15 @@ void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
   Put_Item(file, {buffer.data(), 1, last});
 }
 
+template <class I>
+std::string Image_String(I item, int32_t width, int32_t base) {
+  Check_Width(width);
+  Check_Base(base);
+  std::array<char, Field_Last> buffer;
+  const int32_t last = Set_Image(item, base, width, {buffer.data(), 1, Field_Last}, 0);
+  return std::string(buffer.data(), static_cast<std::size_t>(last));
+}
+
 // The image justified to the length of the string to, built as the shortest image and then
 // placed, so that an image that does not fit leaves the string untouched whatever its length.
 template <class I>
@@ -86,6 +96,13 @@ void Puts_Int(String_Buffer to, int32_t item, int32_t base) {
 }
 void Puts_LLI(String_Buffer to, int64_t item, int32_t base) {
   Puts(to, item, base, "a-tiinau:292");
+}
+
+std::string Image_Int(int32_t item, int32_t width, int32_t base) {
+  return Image_String(item, width, base);
+}
+std::string Image_LLI(int64_t item, int32_t width, int32_t base) {
+  return Image_String(item, width, base);
 }
 
 void Put_Item(Text_File file, String_Ref item) {

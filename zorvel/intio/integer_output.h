@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/textio/text_files.h"
@@ -22,6 +23,12 @@ void Put_LLI(Text_File file, int64_t item, int32_t width, int32_t base);
 // "a-tiinau:266" ("a-tiinau:292" for the 64-bit twin) and leaves it unchanged.
 void Puts_Int(String_Buffer to, int32_t item, int32_t base);
 void Puts_LLI(String_Buffer to, int64_t item, int32_t base);
+
+// The image that Put_Int would write, as a string: right-justified in width, decimal for base
+// 10 (the shortest image for width 0), based otherwise. The width and base are checked as
+// Put_Int checks them.
+std::string Image_Int(int32_t item, int32_t width, int32_t base);
+std::string Image_LLI(int64_t item, int32_t width, int32_t base);
 
 // Check_On_One_Line for the length of item, then one string Put of item.
 void Put_Item(Text_File file, String_Ref item);

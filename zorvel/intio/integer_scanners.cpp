@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include "zorvel/core/assertions.h"
@@ -16,6 +17,8 @@ namespace {
 
 // The units whose names and lines locate each failure.
 constexpr const char* Util_Unit = "s-valuti";
+// The line of Util_Unit at which something other than a space after a whole literal fails.
+constexpr int32_t Trailing_Line = 277;
 
 template <class Unsigned>
 struct Raw_Unit;
@@ -381,11 +384,32 @@ T Raising(String_Ref source, int64_t& cursor, int32_t limit, Part part) {
 }
 
 template <class T>
+Scanned<T> Whole_Literal(String_Ref source) {
+  Scanned<T> scanned = Scan_Literal<T>(source, source.First(), source.Last());
+  if (scanned.Failed()) return scanned;
+  for (int64_t position = scanned.cursor; position <= source.Last(); ++position) {
+    if (At(source, position) != ' ') {
+      scanned.failure = {Util_Unit, Trailing_Line};
+      break;
+    }
+  }
+  return scanned;
+}
+
+// The whole of source is one literal with spaces around it (Value_Integer and its twins).
+template <class T>
 T Value_Of(String_Ref source) {
-  int64_t cursor = source.First();
-  const T value = Value_Or_Raise(Scan_Literal<T>(source, cursor, source.Last()), cursor);
-  Scan_Trailing_Blanks(source, cursor);
-  return value;
+  int64_t cursor;
+  return Value_Or_Raise(Whole_Literal<T>(source), cursor);
+}
+
+// The same with the failure as a value (Try_Value_Integer and its twins).
+template <class T>
+Parsed<T> Try_Value_Of(String_Ref source) {
+  const Scanned<T> scanned = Whole_Literal<T>(source);
+  if (scanned.Failed()) [[unlikely]]
+    return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
+  return {scanned.value, scanned.cursor, {}};
 }
 
 // Latin-1: the lower-case letters a .. z, 224 .. 246 and 248 .. 254 lie 32 above their
@@ -493,7 +517,7 @@ int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool al
 
 void Scan_Trailing_Blanks(String_Ref source, int64_t from) {
   for (int64_t position = from; position <= source.Last(); ++position) {
-    if (At(source, position) != ' ') Raise_Scan_Failure({Util_Unit, 277});
+    if (At(source, position) != ' ') Raise_Scan_Failure({Util_Unit, Trailing_Line});
   }
 }
 
@@ -529,6 +553,30 @@ uint32_t Value_Unsigned(String_Ref source) {
 
 uint64_t Value_Long_Long_Unsigned(String_Ref source) {
   return detail::Value_Of<uint64_t>(source);
+}
+
+Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept {
+  return detail::Try_Value_Of<int32_t>(source);
+}
+
+Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept {
+  return detail::Try_Value_Of<int64_t>(source);
+}
+
+Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value_Of<uint32_t>(source);
+}
+
+Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value_Of<uint64_t>(source);
+}
+
+std::string Parse_Failure::Message() const {
+  if (unit == nullptr) return {};
+  std::array<char, Max_Message_Length> message;
+  const int32_t length = detail::Build_Location_Message(message, unit, line,
+                                                        Check_Words(Check_Code::CE_Explicit_Raise));
+  return std::string(message.data(), static_cast<std::size_t>(length));
 }
 
 Span Normalize_String(String_Buffer source) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "zorvel/core/indexed_string.h"
@@ -47,6 +48,52 @@ inline uint32_t Value_Unsigned(std::string_view source) {
 }
 inline uint64_t Value_Long_Long_Unsigned(std::string_view source) {
   return Value_Long_Long_Unsigned(Indexed(source));
+}
+
+// Why a parse that raises nothing failed: the unit and line of the Constraint_Error that the
+// raising form raises; no unit when it did not fail.
+struct Parse_Failure {
+  const char* unit = nullptr;
+  int32_t line = 0;
+
+  explicit operator bool() const { return unit != nullptr; }
+  // The message of that Constraint_Error, "s-valint:74 explicit raise"; empty when none.
+  std::string Message() const;
+};
+
+// What a parse that raises nothing gives: the value, valid when it did not fail (0 otherwise);
+// the position where the scan stopped, in the source's own indexing: after the literal, or where
+// the failure lies, as the raising form leaves its cursor; and the failure. True when it did not
+// fail.
+template <class T>
+struct Parsed {
+  T value = 0;
+  int64_t position = 0;
+  Parse_Failure failure;
+
+  explicit operator bool() const { return !failure; }
+};
+
+// Value_Integer and its twins without a raise, for text that may well not hold a literal: the
+// same literals give the same values, and each failure is the one the raising form would raise.
+// As fast as the raising form on success; nothing is allocated.
+Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept;
+Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept;
+Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept;
+Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept;
+// The same for a C++ string, indexed from 1: Try_Value_Integer("42x") fails with
+// "s-valuti:277 explicit raise" at position 3.
+inline Parsed<int32_t> Try_Value_Integer(std::string_view source) noexcept {
+  return Try_Value_Integer(Indexed(source));
+}
+inline Parsed<int64_t> Try_Value_Long_Long_Integer(std::string_view source) noexcept {
+  return Try_Value_Long_Long_Integer(Indexed(source));
+}
+inline Parsed<uint32_t> Try_Value_Unsigned(std::string_view source) noexcept {
+  return Try_Value_Unsigned(Indexed(source));
+}
+inline Parsed<uint64_t> Try_Value_Long_Long_Unsigned(std::string_view source) noexcept {
+  return Try_Value_Long_Long_Unsigned(Indexed(source));
 }
 
 struct Span {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -19,6 +20,8 @@ namespace zorvel {
 using Field = int32_t;        // a width, 0 .. Field_Last
 using Number_Base = int32_t;  // 2 .. 16
 
+// Get, Put and Image of Num, any signed integer type of at most 64 bits: Integer_Text_IO for
+// int32_t, Integer_IO<int64_t> for 64 bits.
 template <class Num>
 struct Integer_IO {
   static_assert(std::is_integral_v<Num> && std::is_signed_v<Num> && sizeof(Num) <= 8);
@@ -81,6 +84,16 @@ struct Integer_IO {
       Puts_LLI(to, item, base);
     else
       Puts_Int(to, item, base);
+  }
+
+  // The image Put writes, as a string; the shortest unless a width is given: Image(255, 0, 16)
+  // is "16#FF#", Image(-7, 4) "  -7". Constraint_Error "a-tiinau range check failed" for a
+  // width outside 0 .. 255 or a base outside 2 .. 16.
+  static std::string Image(Num item, Field width = 0, Number_Base base = Default_Base) {
+    if constexpr (Need_LLI)
+      return Image_LLI(item, width, base);
+    else
+      return Image_Int(item, width, base);
   }
 
  private:

@@ -46,6 +46,8 @@ struct Text_AFCB final : AFCB {
   void AFCB_Free() override;
 };
 
+// The standard files, made at start-up (null before it); standard output and standard error are
+// unbuffered.
 Text_File Standard_Input();
 Text_File Standard_Output();
 Text_File Standard_Error();
@@ -55,10 +57,14 @@ Text_File Current_Input();
 Text_File Current_Output();
 Text_File Current_Error();
 
+// Makes file the current input, output or error file. Status_Error "s-fileio:174" (input) or
+// "s-fileio:187" (output, error) for a file that is not open; Mode_Error "s-fileio:176" or
+// "s-fileio:189" for a file of the other direction.
 void Set_Input(Text_File file);
 void Set_Output(Text_File file);
 void Set_Error(Text_File file);
 
+// The file's mode; Status_Error "s-fileio:664" for a file that is not open.
 Text_Mode Mode(Text_File file);
 
 // Flush of Current_Output; Flush (file) is the base layer's.

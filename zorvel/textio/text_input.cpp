@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace zorvel {
 
@@ -169,22 +169,46 @@ std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_be
   return stored;
 }
 
-// The rest of a line longer than 500 characters, read a block at a time until a read comes
-// back short; then the string grows once, to the line's length, and takes the blocks. Each
-// character is copied twice whatever the length, and no memory past the line is filled, so the
-// cost per character stays flat. The end of the file right after a full read ends the line as
-// a line terminator would.
-void Get_Rest(Text_File file, std::string& line) {
-  constexpr std::size_t Block = 65536;
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::size_t read;
-  do {
-    blocks.push_back(std::make_unique_for_overwrite<char[]>(Block));
-    read = Take_Line(file, blocks.back().get(), Block, true);
-  } while (read == Block);
-  line.reserve(line.size() + (blocks.size() - 1) * Block + read);
-  for (std::size_t k = 0; k + 1 < blocks.size(); ++k) line.append(blocks[k].get(), Block);
-  line.append(blocks.back().get(), read);
+// Where the function form of Get_Line gathers the rest of a long line: 64 KB at first, doubled
+// while a read fills it, and kept for the thread's next long line (up to Long_Line_Kept).
+// Fresh memory is dear (each page is faulted in and zeroed by the system, which costs more than
+// reading its bytes), and whether a block freed and asked for again is fresh depends on what the
+// allocator has done with freed memory before: kept, a line costs no allocation but the string
+// returned, in any order of lines and files.
+struct Long_Line_Buffer {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+
+  // Doubles the buffer, keeping its first gathered characters.
+  void Grow(std::size_t gathered) {
+    auto grown = std::make_unique_for_overwrite<char[]>(2 * size);
+    std::memcpy(grown.get(), data.get(), gathered);
+    data = std::move(grown);
+    size *= 2;
+  }
+};
+thread_local Long_Line_Buffer Long_Line;
+// A buffer grown past this is given back after its line, so that one huge line does not hold
+// its size for the rest of the thread's life.
+constexpr std::size_t Long_Line_Kept = std::size_t{32} << 20;
+
+// The rest of a line longer than the function's first read, gathered in Long_Line until a read
+// comes back short; returns its length. The end of the file right after a full read ends the
+// line as a line terminator would.
+std::size_t Get_Rest(Text_File file) {
+  constexpr std::size_t First_Size = 65536;
+  if (Long_Line.size == 0) {
+    Long_Line.data = std::make_unique_for_overwrite<char[]>(First_Size);
+    Long_Line.size = First_Size;
+  }
+  std::size_t gathered = 0;
+  for (;;) {
+    const std::size_t room = Long_Line.size - gathered;
+    const std::size_t read = Take_Line(file, Long_Line.data.get() + gathered, room, true);
+    gathered += read;
+    if (read < room) return gathered;
+    Long_Line.Grow(gathered);
+  }
 }
 
 // The stream read while a line terminator is read ahead: it comes first.
@@ -359,13 +383,31 @@ int64_t Get_Line(String_Buffer item) {
   return Get_Line(Current_Input(), item);
 }
 
+// A line whose terminator the stream holds already is copied once, straight from its buffer.
+// Any other is read as Get_Line reads into a string of 500 characters, then, when that fills,
+// the rest is gathered and the string made once at the line's length: each character copied
+// twice, and no memory past the line filled.
 std::string Get_Line(Text_File file) {
   const File_Lock hold(file);
+  Check_Read_Status(file);
+  if (!file->line_end_read_ahead) {
+    const std::string_view held = c_stdio::Buffered(file->stream);
+    if (const auto* end = static_cast<const char*>(std::memchr(held.data(), LF, held.size()))) {
+      std::string line(held.data(), end);
+      c_stdio::Take(file->stream, line.size() + 1);
+      Finish_Line(file, false);
+      return line;
+    }
+  }
   constexpr int32_t First_Read = 500;
   char buffer[First_Read];
   const int64_t last = Get_Line(file, String_Buffer{buffer, 1, First_Read});
-  std::string line(buffer, static_cast<std::size_t>(last));
-  if (last == First_Read) Get_Rest(file, line);
+  if (last < First_Read) return std::string(buffer, static_cast<std::size_t>(last));
+  const std::size_t rest = Get_Rest(file);
+  std::string line;
+  line.reserve(First_Read + rest);
+  line.append(buffer, First_Read).append(Long_Line.data.get(), rest);
+  if (Long_Line.size > Long_Line_Kept) Long_Line = {};
   return line;
 }
 std::string Get_Line() {

@@ -8,6 +8,10 @@
 // ends the line ahead (line_end_read_ahead), End_Of_File also the FF after it
 // (page_end_read_ahead). Every operation that moves on passes them. At most one character is
 // pushed back onto the stream at a time.
+//
+// Every operation checks its file first: Status_Error "s-fileio:174" for a file that is not open,
+// Mode_Error "s-fileio:176" for an output file. docs/messages.md lists every other failure with
+// its message.
 #pragma once
 
 #include <cstddef>

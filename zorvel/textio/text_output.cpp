@@ -254,15 +254,6 @@ Positive_Count Page() {
   return Page(Current_Output());
 }
 
-char* Output_Room(Text_File file, std::size_t size) {
-  return c_stdio::Write_Room(file->stream, size);
-}
-
-void Commit_Output(Text_File file, std::size_t count) {
-  c_stdio::Wrote(file->stream, count);
-  Advance(file->col, static_cast<int64_t>(count));
-}
-
 int Putc(int ch, Text_File file) {
   const int written = c_stdio::Putc(ch, file->stream);
   if (written == c_stdio::End_Of_File) Raise_Exception_Always(Device_Error, "a-textio:1194");

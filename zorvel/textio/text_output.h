@@ -4,6 +4,11 @@
 //
 // Counters change only for what was written: an operation that fails with Device_Error leaves
 // them as they were after the last byte that reached the stream.
+//
+// Every operation that writes checks its file first: Status_Error "s-fileio:187" for a file that
+// is not open, Mode_Error "s-fileio:189" for an input file. A write that the system refuses is
+// Device_Error ("s-fileio:1083"; "a-textio:1052" or "a-textio:1069" for one character;
+// "a-textio:1194" for a terminator). docs/messages.md lists every failure with its message.
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <new>
+#include <string>
 
 #include "zorvel/exceptions/occurrences.h"
 
@@ -37,5 +38,16 @@ class First_Failure {
     Exception_Occurrence kept_;
   };
 };
+
+// Program_Error for kept, the first exception that a finalisation raised: with kept's message,
+// or "exception NAME raised during finalization" when that is empty. The end of the run reports
+// a failed close so, and so does a file guard.
+[[noreturn]] inline void Raise_From_Finalize(const Exception_Occurrence& kept) {
+  if (kept.Msg_Length != 0) Raise_Exception_No_Defer(Program_Error, kept.Message());
+  std::string message = "exception ";
+  message += Full_Name_Of(kept.Id);
+  message += " raised during finalization";
+  Raise_Exception_No_Defer(Program_Error, message);
+}
 
 }  // namespace zorvel

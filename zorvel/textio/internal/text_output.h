@@ -21,9 +21,15 @@ int Putc(int ch, Text_File file);
 // Where size characters can be written straight into the stream's buffer, without reaching the
 // platform; null when they cannot (an unbuffered or full stream, or where the buffer is not
 // shown), and the writer then uses Put.
-char* Output_Room(Text_File file, std::size_t size);
+// Inline, as the writer's own code is, so that an item costs no call into textio.
+inline char* Output_Room(Text_File file, std::size_t size) {
+  return c_stdio::Write_Room(file->stream, size);
+}
 // The first count characters of the room (no terminators among them) are written: col
 // advances by count.
-void Commit_Output(Text_File file, std::size_t count);
+inline void Commit_Output(Text_File file, std::size_t count) {
+  c_stdio::Wrote(file->stream, count);
+  Advance(file->col, static_cast<int64_t>(count));
+}
 
 }  // namespace zorvel
