@@ -1,6 +1,7 @@
 # Front door: configure, build and run with one command each.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+THREAD_BUILD ?= build-thread
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-windows
@@ -12,8 +13,8 @@ FUZZ_LONG_SECONDS ?= 0
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize windows test-windows bench fuzz fuzz-long fuzz-build docs format check-format\
-  clean
+.PHONY: all build run test test-sanitize test-thread windows test-windows bench fuzz fuzz-long \
+  fuzz-build docs format check-format clean
 
 all: build
 
@@ -35,6 +36,15 @@ test-sanitize:
 	  -DZORVEL_SANITIZE=ON -DZORVEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# The suite, the thread tests among it, under ThreadSanitizer; a report fails the test that
+# made it (halt_on_error), and no report is suppressed.
+test-thread:
+	cmake -S . -B $(THREAD_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZORVEL_THREAD_SANITIZE=ON -DZORVEL_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(THREAD_BUILD) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" \
+	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS)
 
 # Windows x86-64 with mingw-w64 (Debian packages g++-mingw-w64-x86-64, and wine64 for the tests):
 # quandrel.exe, libzorvel.a and the examples in $(WINDOWS_BUILD), statically linked. test-windows
@@ -113,4 +123,5 @@ check-format:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DOCS_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DOCS_BUILD) \
+	  $(WINDOWS_BUILD)

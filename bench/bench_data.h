@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <latch>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "zorvel/textio/text_files.h"
@@ -85,6 +87,24 @@ int64_t Take_Page_Fault_Count();
 // per item), and the page faults since the last Take_Page_Fault_Count per pass (0 when a pass
 // touches no fresh memory).
 void Report_Items(benchmark::State& state, int64_t items);
+
+// A second thread, alive and idle for the object's life. Once one has started the process has
+// had two threads, and every lock of the run-time and of the C library is taken from then on: a
+// benchmark that makes one belongs in a group (a process) of its own.
+class Idle_Thread {
+ public:
+  Idle_Thread() : thread_([this] { done_.wait(); }) {}
+  ~Idle_Thread() {
+    done_.count_down();
+    thread_.join();
+  }
+  Idle_Thread(const Idle_Thread&) = delete;
+  Idle_Thread& operator=(const Idle_Thread&) = delete;
+
+ private:
+  std::latch done_{1};
+  std::thread thread_;
+};
 
 // Runs Pass as the benchmark's iteration, each pass handling Items items.
 template <class Pass>

@@ -38,6 +38,12 @@ void BM_Integer_Get(benchmark::State& state) {
   });
 }
 
+// Integer_Text_IO.Get as above with a second thread alive but idle: the cost of the file's lock.
+void BM_Integer_Get_Idle_Thread(benchmark::State& state) {
+  const Idle_Thread idle;
+  BM_Integer_Get(state);
+}
+
 void BM_fscanf(benchmark::State& state) {
   Read_Integers(state, [](const std::string& path) {
     std::FILE* stream = std::fopen(path.c_str(), "r");
@@ -88,6 +94,7 @@ void BM_fprintf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Integer_Get)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Integer_Get_Idle_Thread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fscanf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Integer_Get_Count)
     ->Arg(1'000)

@@ -64,6 +64,10 @@ ROWS = [
      "fwrite per line", "BM_fwrite", 1.0),
     ("Put + New_Line, 1M short lines", "BM_Put_New_Line",
      "fwrite per line", "BM_fwrite", None),
+    ("Put_Line, 1M short lines, a second thread idle", "BM_Put_Line_Idle_Thread",
+     "Put_Line, one thread", "BM_Put_Line", None),
+    ("Integer_Text_IO.Get, 1M integers, a second thread idle", "BM_Integer_Get_Idle_Thread",
+     "Integer_Text_IO.Get, one thread", "BM_Integer_Get", None),
 ]
 
 # The growth tables: (title, the unit of an item, what the first column counts, its values and

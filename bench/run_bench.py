@@ -41,6 +41,8 @@ GROUPS = [
     ("files of 10^3 to 10^7 integers", "^BM_Integer_Get_Count/", None),
     ("short lines read and written, mixed with lines of 10 B to 16 MB", f"{SHORT_LINES}|_Sized/",
      "after"),
+    # Last and alone: once a thread has started, the process takes every lock.
+    ("with a second thread alive and idle", "_Idle_Thread$", None),
 ]
 
 OPTIONS = ["--benchmark_repetitions=5", "--benchmark_min_time=0.2",

@@ -106,6 +106,12 @@ void BM_Put_New_Line(benchmark::State& state) {
   });
 }
 
+// Put_Line as above with a second thread alive but idle: the cost of the file's lock.
+void BM_Put_Line_Idle_Thread(benchmark::State& state) {
+  const Idle_Thread idle;
+  BM_Put_Line(state);
+}
+
 void BM_fwrite(benchmark::State& state) {
   const Lines& lines = Million_Lines();
   const std::string path = Output_Path("lines_out.txt");
@@ -192,6 +198,7 @@ BENCHMARK(BM_getline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Get_Character)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_getc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_Line)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Put_Line_Idle_Thread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_New_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Get_Line_Sized)->Apply(Line_Lengths);

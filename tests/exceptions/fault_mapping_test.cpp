@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 
 namespace zorvel {
 namespace {
@@ -32,7 +33,18 @@ std::string Report(const Unhandled_Fault& fault) {
 
 class Fault_Report : public ::testing::TestWithParam<Unhandled_Fault> {};
 
+// Under ThreadSanitizer, whose signal handler runs the fault handler, what goes beyond one
+// unhandled fault per run does not work, and the tests of it are skipped there: a fault's
+// exception that a handler catches leaves the sanitizer's signal handler without its return,
+// after which a stack overflow's raise faults in turn; the sanitizer's allocator takes the place
+// of the C library's that the allocator faults reach into; and its run-time, entered with the
+// alignment-check flag set, stops the process with SIGBUS before the handler runs. The build
+// under AddressSanitizer runs them all.
+using testing::Thread_Sanitized;
+
 TEST_P(Fault_Report, Ends_The_Run_With_Status_One) {
+  if (Thread_Sanitized && std::string_view(GetParam().name) == "misaligned_read")
+    GTEST_SKIP() << "ThreadSanitizer's run-time cannot run with the alignment-check flag set";
   const Child_Result result = Run_Program({Test_Program("faulting"), GetParam().name});
   EXPECT_EQ(result.err, Report(GetParam()));
   EXPECT_EQ(result.out, "");
@@ -100,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       "EXCEPTION_ACCESS_VIOLATION"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each in a worker thread: the report and status are those of the main thread's.
+INSTANTIATE_TEST_SUITE_P(
+    Worker_Thread, Fault_Report,
+    ::testing::Values(
+        Unhandled_Fault{"read_null_in_a_worker", "PROGRAM_ERROR", "EXCEPTION_ACCESS_VIOLATION"},
+        Unhandled_Fault{"divide_by_zero_in_a_worker", "CONSTRAINT_ERROR",
+                        "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        // The worker's stack ends in a guard page with readable stack above it.
+        Unhandled_Fault{"overflow_stack_in_a_worker", "STORAGE_ERROR", Erroneous_Access}));
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
 #elif defined(__has_feature)
@@ -139,6 +161,7 @@ std::string Without_Stack_Warning(const std::string& err) {
 // within the watchdog's second, in the report of the first fault and status 1, where it used
 // to loop or hang.
 TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   testing::Child_Options options;
   options.timeout_seconds = 10;
   for (const char* name : {"every_allocation_faults", "fault_holding_the_lock"}) {
@@ -153,6 +176,7 @@ TEST(Fault_Raise_That_Cannot_Finish, Ends_In_The_Report) {
 
 // Only the wait for the allocator's lock is bounded, and its report says so.
 TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   testing::Child_Options options;
   options.timeout_seconds = 10;
   const Child_Result result =
@@ -166,6 +190,7 @@ TEST(Fault_Raise_That_Cannot_Finish, The_Bounded_Wait_Says_Why_The_Run_Ends) {
 // However a fault's exception is caught, and however long the destructors on its way take, the
 // program goes on past the bound on a fault's raise, its own SIGRTMAX action in place.
 TEST(Fault_Raise_That_Cannot_Finish, A_Fault_Caught_Any_Way_Lets_The_Program_Run_On) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   for (const char* name : {"caught_as_std_exception", "caught_by_ellipsis", "caught_as_propagation",
                            "handled_after_slow_cleanup"}) {
     const Child_Result result = Run_Program({Test_Program("allocator_faults"), name});
@@ -177,6 +202,7 @@ TEST(Fault_Raise_That_Cannot_Finish, A_Fault_Caught_Any_Way_Lets_The_Program_Run
 
 // The watchdog that bounds a fault's raise stops before the handler: the program runs on past it.
 TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Past_The_Bound) {
+  if (Thread_Sanitized) GTEST_SKIP() << "the allocator faults reach into the C library's allocator";
   const Child_Result result = Run_Program({Test_Program("allocator_faults"), "handled_fault"});
   EXPECT_EQ(result.out, "went on\n");
   EXPECT_EQ(result.err, "");
@@ -184,6 +210,7 @@ TEST(Fault_Raise_That_Cannot_Finish, A_Handled_Fault_Lets_The_Program_Run_On_Pas
 }
 
 TEST(Fault_Recovery, Caught_Faults_Let_The_Program_Go_On) {
+  if (Thread_Sanitized) GTEST_SKIP() << "a caught fault leaves ThreadSanitizer's signal handler";
   const Child_Result result = Run_Program({Test_Program("faulting"), "recover"});
   EXPECT_EQ(result.out,
             "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"
@@ -195,6 +222,21 @@ TEST(Fault_Recovery, Caught_Faults_Let_The_Program_Go_On) {
             "caught CONSTRAINT_ERROR : EXCEPTION_DATATYPE_MISALIGNMENT\n"
             "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"
             "0.25\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// Faults in several threads at once, each a few times: each thread catches its own, stack
+// overflows included (each thread's alternate stack), and the program goes on.
+TEST(Fault_Recovery, Each_Thread_Catches_Its_Own_Faults) {
+  if (Thread_Sanitized) GTEST_SKIP() << "a caught fault leaves ThreadSanitizer's signal handler";
+  const Child_Result result = Run_Program({Test_Program("faulting"), "recover_in_threads"});
+  const std::string access = "caught PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION; ";
+  const std::string divide = "caught CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO; ";
+  const std::string overflow =
+      "caught STORAGE_ERROR : stack overflow (or erroneous memory access); ";
+  const std::string line = access + divide + access + divide + overflow + overflow + "\n";
+  EXPECT_EQ(result.out, line + line + line + line);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
 }

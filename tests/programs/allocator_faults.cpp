@@ -245,6 +245,14 @@ constexpr zorvel::testing::Named_Case Cases[] = {
 
 }  // namespace
 
+// Read by ThreadSanitizer at start: a fault's exception is thrown out of the signal handler by
+// design, and the C++ runtime allocates the thrown object there, which it would report as a
+// call unsafe in a signal handler; what bounds that allocation is the watchdog
+// (docs/architecture.md, "A raise that cannot finish").
+extern "C" const char* __tsan_default_options() {
+  return "report_signal_unsafe=0";
+}
+
 int main(int argc, char** argv, char** envp) {
   return Process_Entry(argc, argv, envp, [] { zorvel::testing::Run_Named_Case(Cases); });
 }

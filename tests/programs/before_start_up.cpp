@@ -2,6 +2,7 @@
 // of Process_Entry ("started" does Initialize_Platform and Runtime_Init first). The tests check
 // that every use ends in the one-line report of the missing start-up, and never in an abort.
 #include <string_view>
+#include <thread>
 
 #include "zorvel/zorvel.h"
 
@@ -39,6 +40,8 @@ constexpr Scenario Scenarios[] = {
        } catch (const Propagation&) {
        }
      }},
+    // A thread other than the main one gets the same report.
+    {"from_a_thread", [] { std::thread([] { Put_Line("hello"); }).join(); }},
     {"started",
      [] {
        Initialize_Platform();

@@ -25,10 +25,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/test_programs.h"
 #include "zorvel/driver/startup.h"
+#include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/identities.h"
 #include "zorvel/exceptions/occurrences.h"
 
@@ -285,7 +291,7 @@ void Send_Plain_Segv() {
 // Faults caught by handlers. Between the handler and the fault stands a frame whose destructor
 // must run as propagation leaves it.
 
-bool Frame_Left = false;
+thread_local bool Frame_Left = false;
 
 struct Frame_Marker {
   ~Frame_Marker() { Frame_Left = true; }
@@ -297,18 +303,22 @@ struct Frame_Marker {
   call();
 }
 
-void Catch(void (*fault)(), Exception_Id expected) {
+// "caught NAME : MESSAGE" for the fault's exception when it is expected, with a note when the
+// frame between was not left.
+std::string Caught(void (*fault)(), Exception_Id expected) {
   Frame_Left = false;
   try {
     Through_Frame(fault);
-    std::puts("not raised");
+    return "not raised";
   } catch (const Propagation& raised) {
     if (!Handles(raised, {expected})) throw;
-    const std::string_view name = Exception_Name(Current_Occurrence());
-    std::printf("caught %.*s : %s%s\n", static_cast<int>(name.size()), name.data(),
-                Exception_Message(Current_Occurrence()).c_str(),
-                Frame_Left ? "" : " (frame not left)");
+    return "caught " + std::string(Exception_Name(Current_Occurrence())) + " : " +
+           Exception_Message(Current_Occurrence()) + (Frame_Left ? "" : " (frame not left)");
   }
+}
+
+void Catch(void (*fault)(), Exception_Id expected) {
+  std::puts(Caught(fault, expected).c_str());
 }
 
 void Recover() {
@@ -323,6 +333,39 @@ void Recover() {
   Catch(Misaligned_Read, Constraint_Error);
   Catch(Divide_By_Zero, Constraint_Error);
   std::printf("%g\n", Divide(1.0, 4.0));  // floating point works as before
+}
+
+// The fault in a worker thread, where nothing handles it. The worker asks for its alternate
+// stack first, as a thread that may overflow its stack before using the run-time must.
+template <void (*Fault)()>
+void In_A_Worker() {
+  std::thread([] {
+    Install_Thread_Fault_Stack();
+    void (*volatile call)() = Fault;
+    call();
+  }).join();
+}
+
+// Faults in four worker threads at once, each a stack overflow last: each becomes the exception
+// of the thread that faulted, caught there, and the run goes on. Each thread's results, in
+// order, one line each.
+void Recover_In_Threads() {
+  constexpr int Workers = 4;
+  std::string results[Workers];
+  std::latch start(Workers);
+  std::vector<std::thread> workers;
+  for (int k = 0; k < Workers; ++k) {
+    workers.emplace_back([&start, &result = results[k]] {
+      start.arrive_and_wait();
+      const std::pair<void (*)(), Exception_Id> faults[] = {
+          {Read_Null, Program_Error},        {Divide_By_Zero, Constraint_Error},
+          {Read_Null, Program_Error},        {Divide_By_Zero, Constraint_Error},
+          {Overflow_Stack<>, Storage_Error}, {Overflow_Stack<>, Storage_Error}};
+      for (const auto& [fault, expected] : faults) result += Caught(fault, expected) + "; ";
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::string& result : results) std::puts(result.c_str());
 }
 
 // Faults that propagation meets where the compiler took it for impossible. Inside the C
@@ -402,11 +445,23 @@ constexpr zorvel::testing::Named_Case Cases[] = {
 #endif
     {"fault_in_string_function", Fault_In_String_Function},
     {"fault_in_noexcept_function", Fault_In_Noexcept_Function},
+    {"read_null_in_a_worker", In_A_Worker<Read_Null>},
+    {"divide_by_zero_in_a_worker", In_A_Worker<Divide_By_Zero>},
+    {"overflow_stack_in_a_worker", In_A_Worker<Overflow_Stack<>>},
     {"recover", Recover},
+    {"recover_in_threads", Recover_In_Threads},
     {"show_standard_input", Show_Standard_Input},
 };
 
 }  // namespace
+
+// Read by ThreadSanitizer at start: a fault's exception is thrown out of the signal handler by
+// design, and the C++ runtime allocates the thrown object there, which it would report as a
+// call unsafe in a signal handler; what bounds that allocation is the watchdog
+// (docs/architecture.md, "A raise that cannot finish").
+extern "C" const char* __tsan_default_options() {
+  return "report_signal_unsafe=0";
+}
 
 int main(int argc, char** argv, char** envp) {
   return Process_Entry(argc, argv, envp, [] { zorvel::testing::Run_Named_Case(Cases); });

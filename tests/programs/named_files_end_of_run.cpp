@@ -148,6 +148,13 @@ void Program() {
 
 }  // namespace
 
+// Read by ThreadSanitizer at start: the fault's exception is thrown out of the signal handler
+// by design, and the C++ runtime allocates the thrown object there, which it would report as a
+// call unsafe in a signal handler (docs/architecture.md, "A raise that cannot finish").
+extern "C" const char* __tsan_default_options() {
+  return "report_signal_unsafe=0";
+}
+
 int main(int argc, char** argv, char** envp) {
   Folder = argc > 1 ? argv[1] : ".";
   Variant = argc > 2 ? argv[2] : "";

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/sanitizers.h"
 
 namespace zorvel::testing {
 namespace {
@@ -78,7 +79,12 @@ class Reader {
   bool ended_ = false;
 };
 
+// ThreadSanitizer holds an asynchronous signal back until the thread reaches a point of its
+// own choosing, which a reader blocked in its raw read may never reach: these are skipped there.
+constexpr const char* Signal_Held_Back = "ThreadSanitizer holds back the signal from the reader";
+
 TEST(Console_Input, A_Signal_That_Ends_The_Reader_Finds_The_Terminal_Restored) {
+  if (Thread_Sanitized) GTEST_SKIP() << Signal_Held_Back;
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     Pseudo_Terminal tty;
     Reader reader(tty);
@@ -91,6 +97,7 @@ TEST(Console_Input, A_Signal_That_Ends_The_Reader_Finds_The_Terminal_Restored) {
 }
 
 TEST(Console_Input, A_Stopped_Reader_Leaves_The_Terminal_Restored_And_Reads_On_When_Continued) {
+  if (Thread_Sanitized) GTEST_SKIP() << Signal_Held_Back;
   Pseudo_Terminal tty;
   Reader reader(tty);
   EXPECT_TRUE(tty.Wait_For_Echo(false));
@@ -118,6 +125,7 @@ void Report_Echo(int) {
 }
 
 TEST(Console_Input, A_Handler_Of_The_Programs_Own_Runs_With_The_Terminal_Restored) {
+  if (Thread_Sanitized) GTEST_SKIP() << Signal_Held_Back;
   Pseudo_Terminal tty;
   int report[2];
   ASSERT_EQ(pipe(report), 0);

@@ -379,8 +379,9 @@ TEST(Text_Files_Before_Start_Up, Every_Use_Names_The_Missing_Start_Up) {
       "zorvel: a file was used before the run-time was started; start the program through "
       "zorvel::Process_Entry, or call zorvel::Initialize_Platform and then zorvel::Runtime_Init "
       "first\n";
-  for (const char* scenario : {"put_line", "put_integer", "get_integer", "get_line",
-                               "standard_error", "mode", "open", "create_temporary", "handled"}) {
+  for (const char* scenario :
+       {"put_line", "put_integer", "get_integer", "get_line", "standard_error", "mode", "open",
+        "create_temporary", "handled", "from_a_thread"}) {
     const Child_Result result = Run_Program({Test_Program("before_start_up"), scenario});
     EXPECT_EQ(result.exit_status, 1) << scenario;
     EXPECT_EQ(result.err, report) << scenario;

@@ -88,6 +88,7 @@ void Check_Budget(uint64_t needed, Task_Lock& lock) {
 }  // namespace
 
 uint32_t Available_Memory() {
+  const Task_Lock lock;
   return Budget;
 }
 

@@ -1,6 +1,9 @@
 #include "zorvel/core/hooks.h"
 
+#include <mutex>
+
 #include "zorvel/exceptions/occurrences.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 
@@ -8,9 +11,33 @@ namespace {
 
 void Nothing() {}
 
-Exception_Occurrence The_Current_Occurrence;
+// The task lock: a plain mutex and each thread's own count of how deep it holds it, which makes
+// the lock recursive. While the process has had one thread only, the outermost hold takes no
+// mutex, as the C library's stream locks do; the count decides at the outermost release whether
+// there is one to give back, so a thread started in between changes nothing for the hold.
+std::mutex Task_Mutex;
+struct Task_Hold {
+  int32_t depth = 0;
+  bool locked = false;
+};
+thread_local Task_Hold Held;
 
-Exception_Occurrence& Get_Current_Excep_NT() {
+void Lock_Task() {
+  if (Held.depth++ != 0) return;
+  Held.locked = !c_stdio::Single_Threaded();
+  if (Held.locked) Task_Mutex.lock();
+}
+
+void Unlock_Task() {
+  if (--Held.depth != 0) return;
+  if (Held.locked) Task_Mutex.unlock();
+}
+
+thread_local Held_Stream* Innermost_Stream = nullptr;
+
+thread_local Exception_Occurrence The_Current_Occurrence;
+
+Exception_Occurrence& Get_Current_Excep() {
   return The_Current_Occurrence;
 }
 
@@ -22,17 +49,29 @@ void Runtime_Final_NT() {
 
 }  // namespace
 
+Held_Stream*& Held_Streams() {
+  return Innermost_Stream;
+}
+
+void Release_Thread_Locks() {
+  for (Held_Stream* held = Innermost_Stream; held != nullptr; held = held->outer)
+    c_stdio::Unlock_Stream(held->stream);
+  Innermost_Stream = nullptr;
+  if (Held.depth > 0 && Held.locked) Task_Mutex.unlock();
+  Held.depth = 0;
+}
+
 void Task_Termination_NT(const Exception_Occurrence&) {}
 
 Hook_Table Soft_Links = {
-    .Lock_Task = Nothing,
-    .Unlock_Task = Nothing,
+    .Lock_Task = Lock_Task,
+    .Unlock_Task = Unlock_Task,
     .Abort_Defer = Nothing,
     .Abort_Undefer = Nothing,
     .Task_Termination_Handler = Task_Termination_NT,
     .Finalize_Global_List = Nothing,
     .Runtime_Final_Hook = Runtime_Final_NT,
-    .Get_Current_Excep = Get_Current_Excep_NT,
+    .Get_Current_Excep = Get_Current_Excep,
 };
 
 void Soft_Links_Init() {

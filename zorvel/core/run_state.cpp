@@ -9,14 +9,14 @@ namespace zorvel {
 
 int32_t Exception_Tracebacks = 0;
 int32_t Exit_Status = 0;
-bool Runtime_Finalized = false;
+std::atomic<bool> Runtime_Finalized = false;
 int Saved_Argc = 0;
 char** Saved_Argv = nullptr;
 char** Saved_Envp = nullptr;
 
 void Runtime_Final() {
-  if (Runtime_Finalized) return;
-  Runtime_Finalized = true;  // before any work, so that a nested call returns at once
+  // Set before any work, so that a nested call, or one from another thread, returns at once.
+  if (Runtime_Finalized.exchange(true)) return;
   Soft_Links.Runtime_Final_Hook();
 }
 

@@ -2,6 +2,7 @@
 // the run, the command line and environment, and (in detail) the fixed configuration.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace zorvel {
@@ -13,14 +14,14 @@ extern int32_t Exception_Tracebacks;
 // exception that nothing handles ends the run with 1 whatever it holds.
 extern int32_t Exit_Status;
 // True once Runtime_Final has begun.
-extern bool Runtime_Finalized;
+extern std::atomic<bool> Runtime_Finalized;
 
 // The vectors that Process_Entry was given, as they were given.
 extern int Saved_Argc;
 extern char** Saved_Argv;
 extern char** Saved_Envp;
 
-// The end-of-run finalisation; every call after the first returns at once.
+// The end-of-run finalisation; every call after the first returns at once, from any thread.
 void Runtime_Final();
 
 // Exit_Status := status.

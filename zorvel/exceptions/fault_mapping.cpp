@@ -24,6 +24,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 
 #include "zorvel/runtime/internal/file_system.h"
@@ -79,10 +80,10 @@ __attribute__((no_sanitize("address"))) std::size_t Fault_Report(
   return length;
 }
 
-// The fault being raised. On Windows it is cleared once its exception is handled; on Linux it
-// stays the last one raised, as a fault that interrupts code on the alternate stack can only
-// have interrupted its raise.
-const Mapping* volatile Raising = nullptr;
+// The fault being raised on this thread. On Windows it is cleared once its exception is handled;
+// on Linux it stays the last one the thread raised, as a fault that interrupts code on the
+// thread's alternate stack can only have interrupted its raise.
+thread_local const Mapping* volatile Raising = nullptr;
 
 constexpr std::uintptr_t Page_Size = 4096;
 
@@ -157,8 +158,8 @@ Mapping Map_Code(const EXCEPTION_RECORD& record) {
 // A fault inside the raise of an earlier one (in the frames below the place that the raise was
 // redirected to, while its exception has found no handler) would be redirected again for ever:
 // the run ends with the report of the fault being raised.
-std::uintptr_t Raise_Stack_Top = 0;
-bool Overflowed = false;  // the stack's guard page is spent until the fault is handled
+thread_local std::uintptr_t Raise_Stack_Top = 0;
+thread_local bool Overflowed = false;  // the stack's guard page is spent until the fault is handled
 
 [[noreturn]] void End_Run_With_Fault_Report(const Mapping& fault) {
   char report[Fault_Report_Size];
@@ -250,7 +251,7 @@ LONG CALLBACK Fault_Handler(EXCEPTION_POINTERS* pointers) {
   const Mapping* raising = Raising;
   if (raising != nullptr && Stack_Pointer(*pointers->ContextRecord) < Raise_Stack_Top)
     End_Run_With_Fault_Report(*raising);
-  static Mapping mapping;
+  static thread_local Mapping mapping;
   mapping = Map_Code(record);
   if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) Overflowed = true;
   Raising = &mapping;
@@ -273,10 +274,18 @@ void Fault_Handled() {
   if (Overflowed) Overflowed = _resetstkoflw() == 0;
 }
 
-void Install_Fault_Handler() {
-  // Room on the stack for the raise of an overflow, beyond what the platform leaves.
+// Room on the thread's stack for the raise of an overflow, beyond what the platform leaves. The
+// vectored handler serves every thread; the room is each thread's own.
+void Install_Thread_Fault_Stack() {
+  static thread_local bool asked = false;
+  if (asked) return;
+  asked = true;
   ULONG guarantee = 64 * 1024;
   SetThreadStackGuarantee(&guarantee);
+}
+
+void Install_Fault_Handler() {
+  Install_Thread_Fault_Stack();
   AddVectoredExceptionHandler(1, Fault_Handler);
 }
 
@@ -440,8 +449,12 @@ Mapping Map_Fault(const siginfo_t& info, const ucontext_t& context) {
 
 // Room for the handler, the raise and the unwinder's search, with an inaccessible page below it
 // so that running out of it ends the process instead of overwriting memory.
+// Each thread has its own: the main thread from start-up on, another from its first use of the
+// run-time (Install_Thread_Fault_Stack) until it ends. Its base is 0 while it has none.
 constexpr std::size_t Alternate_Stack_Size = 64 * 1024;
-std::uintptr_t Alternate_Stack_Base = 0;
+thread_local std::uintptr_t Alternate_Stack_Base = 0;
+thread_local bool Stack_Asked = false;  // the thread has had its one try at making it
+std::atomic<bool> Fault_Handler_Ready = false;
 
 bool On_Alternate_Stack(std::uintptr_t stack_pointer) {
   return stack_pointer - Alternate_Stack_Base < Alternate_Stack_Size;
@@ -475,8 +488,13 @@ int Watchdog_Signal() {
   return SIGRTMAX;
 }
 
-int Watchdog_Timer = -1;  // the kernel's timer, made at the first fault
-bool Watchdog_Running = false;
+// Each thread has its own timer, made at its first fault, whose signal goes to that thread. The
+// process has one action for the signal: the watchdog's while any thread's timer runs, and the
+// one it found otherwise, switched under a spin lock (the switch is made in a signal handler).
+thread_local int Watchdog_Timer = -1;
+thread_local bool Watchdog_Running = false;  // this thread's
+int Watchdogs_Running = 0;
+std::atomic_flag Watchdog_Action_Lock = ATOMIC_FLAG_INIT;
 struct sigaction Before_Watchdog {};
 
 __attribute__((no_sanitize("address"))) void Watchdog_Expired(int /*signal*/, siginfo_t* info,
@@ -495,10 +513,29 @@ void Set_Watchdog(int seconds) {
   syscall(SYS_timer_settime, long{Watchdog_Timer}, 0L, &expiry, nullptr);
 }
 
+// Installs the watchdog's action when the first timer starts, puts the one before back when the
+// last stops.
+void Count_Watchdog(int change) {
+  while (Watchdog_Action_Lock.test_and_set(std::memory_order_acquire)) {
+  }
+  const int before = Watchdogs_Running;
+  Watchdogs_Running += change;
+  if (before == 0) {
+    struct sigaction action {};
+    action.sa_sigaction = Watchdog_Expired;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(Watchdog_Signal(), &action, &Before_Watchdog);
+  } else if (Watchdogs_Running == 0) {
+    sigaction(Watchdog_Signal(), &Before_Watchdog, nullptr);
+  }
+  Watchdog_Action_Lock.clear(std::memory_order_release);
+}
+
 void Start_Watchdog() {
   if (Watchdog_Timer < 0) {
     sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));  // the kernel's field
     event.sigev_signo = Watchdog_Signal();
     event.sigev_value.sival_int = Watchdog_Cookie;
     if (syscall(SYS_timer_create, long{CLOCK_MONOTONIC}, &event, &Watchdog_Timer) != 0) {
@@ -507,10 +544,7 @@ void Start_Watchdog() {
     }
   }
   if (!Watchdog_Running) {
-    struct sigaction action {};
-    action.sa_sigaction = Watchdog_Expired;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigaction(Watchdog_Signal(), &action, &Before_Watchdog);
+    Count_Watchdog(+1);
     Watchdog_Running = true;
   }
   Set_Watchdog(Watchdog_Seconds);
@@ -533,7 +567,7 @@ __attribute__((no_sanitize("address"))) void Fault_Handler(int /*signal*/, sigin
   const Mapping* raising = Raising;
   if (raising != nullptr && On_Alternate_Stack(Stack_Pointer(context)))
     End_Run_With_Fault_Report(*raising);
-  static Mapping mapping;
+  static thread_local Mapping mapping;
   mapping = Map_Fault(*info, context);
   if (context.uc_mcontext.fpregs != nullptr) Restore_Float_Control(*context.uc_mcontext.fpregs);
   Raising = &mapping;
@@ -556,12 +590,39 @@ void Install_Alternate_Stack() {
   sigaltstack(&stack, nullptr);
 }
 
+// Gives a thread's alternate stack and watchdog timer back when the thread ends.
+struct Thread_Fault_State_Release {
+  ~Thread_Fault_State_Release() {
+    if (Watchdog_Timer >= 0) syscall(SYS_timer_delete, long{Watchdog_Timer});
+    // Not while running on it: an unhandled fault's report ends the run from there, and the
+    // exit runs this thread's destructors.
+    stack_t now{};
+    if (Alternate_Stack_Base == 0 || sigaltstack(nullptr, &now) != 0 ||
+        (now.ss_flags & SS_ONSTACK) != 0)
+      return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(reinterpret_cast<void*>(Alternate_Stack_Base - Page_Size),
+           Page_Size + Alternate_Stack_Size);
+    Alternate_Stack_Base = 0;
+  }
+};
+
 }  // namespace
+
+void Install_Thread_Fault_Stack() {
+  if (Stack_Asked) return;
+  Stack_Asked = true;
+  if (!Fault_Handler_Ready.load(std::memory_order_acquire)) return;
+  Install_Alternate_Stack();
+  static thread_local Thread_Fault_State_Release release;
+}
 
 void Fault_Thrown() {
   if (!Watchdog_Running) return;
   Set_Watchdog(0);
-  sigaction(Watchdog_Signal(), &Before_Watchdog, nullptr);
+  Count_Watchdog(-1);
   Watchdog_Running = false;
 }
 
@@ -574,6 +635,7 @@ void Install_Fault_Handler() {
   Find_Main_Stack_Top();
   Make_Probe_Pipe();
   Install_Alternate_Stack();
+  Stack_Asked = true;
   struct sigaction action {};
   action.sa_sigaction = Fault_Handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -581,6 +643,7 @@ void Install_Fault_Handler() {
   sigemptyset(&action.sa_mask);
   for (int signal : Fault_Signals) sigaddset(&action.sa_mask, signal);
   for (int signal : Fault_Signals) sigaction(signal, &action, nullptr);
+  Fault_Handler_Ready.store(true, std::memory_order_release);
 }
 
 #endif

@@ -21,9 +21,17 @@
 
 namespace zorvel {
 
-// Installs the fault handler for the calling thread, with its alternate signal stack; start-up
-// calls it before any module is initialised. It stays installed until the process ends.
+// Installs the fault handler, for every thread, with the calling thread's alternate signal
+// stack; start-up calls it before any module is initialised. It stays installed until the
+// process ends.
 void Install_Fault_Handler();
+
+// Gives the calling thread an alternate signal stack of its own, once, so that a stack overflow
+// in it is mapped too (without one, the kernel cannot run the handler and ends the process); the
+// stack goes when the thread ends. The run-time calls it when a thread raises or handles an
+// exception, and when it takes a file's lock; a thread that may overflow its stack before either
+// calls it first. Before start-up it does nothing.
+void Install_Thread_Fault_Stack();
 
 // The thrown object of a fault's exception exists: the raise's one allocation has been made, so
 // the allocator's lock was free, and the watchdog that bounds the raise stops. The constructor

@@ -146,12 +146,14 @@ bool Equal(const char* left, const char* right) {
 }
 
 void Register_Exception(Exception_Id id) {
+  const Task_Lock lock;
   Exception_Id& head = Head(Hash(Full_Name_Of(id)));
   id->HTable_Ptr = head;
   head = id;
 }
 
 Exception_Id Internal_Exception(std::string_view name, bool create_if_missing) {
+  const Task_Lock lock;  // the lookup and the registration of what it did not find are one step
   const std::string_view key = Key(name);
   if (Exception_Id found = Lookup(key)) return found;
   return create_if_missing ? Create(key) : Null_Id;

@@ -1,7 +1,10 @@
 #include "zorvel/exceptions/last_chance.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "zorvel/core/hooks.h"
 #include "zorvel/core/run_state.h"
@@ -60,7 +63,7 @@ bool Traced(bool is_unhandled) {
 }
 
 [[noreturn]] void On_Terminate() {
-  static bool entered = false;
+  static thread_local bool entered = false;
   if (entered) c_stdio::Exit_At_Once(1);  // the report itself ended in std::terminate
   entered = true;
   if (std::current_exception() != nullptr) Report_Unhandled_Exception();
@@ -104,7 +107,27 @@ void Unhandled_Exception_Terminate() {
   Last_Chance_Handler(*reported);
 }
 
+namespace {
+
+// One thread makes the report and ends the run: the first whose exception gets here. Another
+// thread's unhandled exception arriving meanwhile waits, unreported, for the end of the run,
+// having given back the locks its frames hold, which no unwinding will.
+void Claim_The_Report() {
+  static std::atomic<bool> claimed = false;
+  static thread_local bool reporting = false;  // a new exception of the reporting thread passes
+  if (reporting) return;
+  if (!claimed.exchange(true)) {
+    reporting = true;
+    return;
+  }
+  Release_Thread_Locks();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
+
 void Last_Chance_Handler(const Exception_Occurrence& x) {
+  Claim_The_Report();
   Soft_Links.Task_Termination_Handler = Task_Termination_NT;
   try {
     Runtime_Final();
@@ -130,6 +153,7 @@ void Last_Chance_Handler(const Exception_Occurrence& x) {
 }
 
 void Report_Unhandled_Exception() {
+  Claim_The_Report();
   try {
     throw;
   } catch (const Propagation&) {  // before std::exception, which a Propagation is too

@@ -1,6 +1,7 @@
 #include "zorvel/exceptions/occurrences.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,7 @@ struct Propagation_State {
 const Exception_Occurrence Null_Occurrence{};
 
 Exception_Occurrence& Current_Occurrence() {
+  Install_Thread_Fault_Stack();  // this thread uses the run-time: its faults must map too
   return Soft_Links.Get_Current_Excep();
 }
 
@@ -78,18 +80,19 @@ const Check_Entry& Check_Of(Check_Code code) {
 // States kept for the raise of the heap's refusal of a state: without a state, that raise could
 // not keep the occurrence it displaces, which its handler's completion must make current again.
 // Nested refusals beyond these go without a state. A fault's raise takes one too, since it must
-// not wait for an allocator that the faulting code may have left locked.
+// not wait for an allocator that the faulting code may have left locked. The threads share
+// the reserve: a state is taken and given back with one atomic step, which a signal handler may
+// make too.
 enum class State_Source { Heap, Reserve };
 
 constexpr int Reserve_Count = 8;
 Propagation_State Reserve[Reserve_Count];
-bool Reserve_Taken[Reserve_Count];
+std::atomic<bool> Reserve_Taken[Reserve_Count];
 
 ZORVEL_RAISE_CODE
 Propagation_State* Reserve_State() {
   for (int k = 0; k < Reserve_Count; ++k) {
-    if (Reserve_Taken[k]) continue;
-    Reserve_Taken[k] = true;
+    if (Reserve_Taken[k].exchange(true, std::memory_order_acquire)) continue;
     return new (&Reserve[k]) Propagation_State{};
   }
   return nullptr;
@@ -100,7 +103,7 @@ void Give_Back(Propagation_State* state) noexcept {
   state->~Propagation_State();
   for (int k = 0; k < Reserve_Count; ++k) {
     if (state != &Reserve[k]) continue;
-    Reserve_Taken[k] = false;
+    Reserve_Taken[k].store(false, std::memory_order_release);
     return;
   }
   Free(state);
@@ -111,7 +114,7 @@ void Give_Back(Propagation_State* state) noexcept {
 // a refusal finds the reserve exhausted: that Storage_Error propagates without a state.
 ZORVEL_RAISE_CODE
 Propagation_State* New_State(State_Source source) {
-  static bool allocating = false;
+  static thread_local bool allocating = false;  // this thread's raise is asking the heap
   if (allocating) return Reserve_State();
   if (source == State_Source::Reserve) {
     if (Propagation_State* state = Reserve_State()) return state;
@@ -151,8 +154,8 @@ Exception_Occurrence& Begin_Raise(Exception_Id e, State_Source source = State_So
 }
 
 // Set from the start of a fault's raise to its throw, which may instead be the Storage_Error of
-// a refused state.
-bool Raising_Fault = false;
+// a refused state; each thread raises its own faults.
+thread_local bool Raising_Fault = false;
 
 ZORVEL_RAISE_CODE
 [[noreturn]] void Propagate() {

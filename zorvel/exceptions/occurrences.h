@@ -54,7 +54,8 @@ struct Exception_Occurrence {
 
 extern const Exception_Occurrence Null_Occurrence;
 
-// The occurrence that every raise fills and that handlers and re-raise read.
+// The occurrence that every raise fills and that handlers and re-raise read: the calling
+// thread's own, so a raise, a handler or a re-raise never sees another thread's.
 Exception_Occurrence& Current_Occurrence();
 
 // ---------------------------------------------------------------------------------------------

@@ -223,6 +223,7 @@ std::size_t Held_Common_Literal(std::string_view held, Item& item) {
 
 template <class Item>
 Item Get_Item(Text_File file, int32_t width) {
+  const File_Lock hold(file);
   Literal_Buffer buffer;
   int32_t last = 0;
   int64_t cursor = 1;

@@ -42,6 +42,7 @@ void Check_Width(int32_t width) {
 
 template <class I>
 void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
+  const File_Lock hold(file);
   Check_Width(width);
   Check_Base(base);
   // Without a line length the image never moves to a new line, and is built in place when the
@@ -105,6 +106,7 @@ std::string Image_LLI(int64_t item, int32_t width, int32_t base) {
 }
 
 void Put_Item(Text_File file, String_Ref item) {
+  const File_Lock hold(file);
   Check_On_One_Line(file, item.Length());
   Put(file, item);
 }

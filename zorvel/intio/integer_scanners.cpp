@@ -515,12 +515,6 @@ int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool al
   });
 }
 
-void Scan_Trailing_Blanks(String_Ref source, int64_t from) {
-  for (int64_t position = from; position <= source.Last(); ++position) {
-    if (At(source, position) != ' ') Raise_Scan_Failure({Util_Unit, Trailing_Line});
-  }
-}
-
 }  // namespace detail
 
 int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {

@@ -14,7 +14,43 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+#define ZORVEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORVEL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef ZORVEL_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace zorvel::c_stdio {
+
+// ThreadSanitizer does not see the C library's stream lock, taken inside the uninstrumented
+// library; the annotations tell it what the lock orders, so the accesses made under it, the
+// stream's buffer pointers among them, are not taken for races.
+void Lock_Stream(Stream* s) {
+#ifdef _WIN32
+  _lock_file(s);
+#else
+  flockfile(s);
+#endif
+#ifdef ZORVEL_THREAD_SANITIZER
+  __tsan_acquire(s);
+#endif
+}
+
+void Unlock_Stream(Stream* s) {
+#ifdef ZORVEL_THREAD_SANITIZER
+  __tsan_release(s);
+#endif
+#ifdef _WIN32
+  _unlock_file(s);
+#else
+  funlockfile(s);
+#endif
+}
 
 bool Write_Block(const void* data, std::size_t size, Stream* s) {
   if (size == 0 || Write_Held(data, size, s)) return true;

@@ -1,5 +1,6 @@
 #include "zorvel/textio/file_control.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "zorvel/core/finalization.h"
@@ -15,7 +16,7 @@ Temp_File_Record* Temp_Files = nullptr;
 
 namespace {
 
-bool Files_Initialized = false;
+std::atomic<bool> Files_Initialized = false;  // a thread may ask before start-up is done
 
 // Another open file reads and writes the same platform stream.
 bool Stream_Shared(const AFCB& file) {
@@ -53,19 +54,28 @@ std::string Stored_Text(const String_Buffer& text) {
   return std::string(text.Data(), static_cast<std::size_t>(text.Length() - 1));
 }
 
+// The file after file on the chain (the newest when file is null), read under the task lock.
+AFCB* Older_Open_File(const AFCB* file) {
+  const Task_Lock lock;
+  return file == nullptr ? Open_Files : file->next;
+}
+
 // Closes every open file, newest first, then deletes the temporary files. A close that raises
 // (a line terminator or buffered text that cannot be written) leaves the rest to be done all
-// the same; the first exception is raised again at the end.
+// the same; the first exception is raised again at the end. Each close runs outside the task
+// lock, taking it only to unchain: it takes the file's lock first, and a thread that holds a
+// file's lock may wait for the task lock (its raise allocates), so holding the task lock across
+// the closes could wait for ever.
 class File_IO_Clean_Up_Type final : public Finalizable {
  public:
   void Finalize() override {
-    Task_Lock lock;
     First_Failure failure;
-    for (AFCB* file = Open_Files; file != nullptr;) {
-      AFCB* next = file->next;
+    for (AFCB* file = Older_Open_File(nullptr); file != nullptr;) {
+      AFCB* next = Older_Open_File(file);
       failure.Run([&file] { Close(file); });
       file = next;
     }
+    Task_Lock lock;
     // Only while its name still names the file created then: a file that anyone made under
     // that name since survives.
     for (Temp_File_Record* entry = Temp_Files; entry != nullptr; entry = entry->next) {
@@ -75,6 +85,7 @@ class File_IO_Clean_Up_Type final : public Finalizable {
       file_system::Close_Descriptor(entry->descriptor);
       entry->descriptor = -1;
     }
+    lock.Unlock();
     if (failure.Failed()) Reraise_Occurrence_No_Defer(failure.Kept());
   }
 };
@@ -144,6 +155,7 @@ std::string Form(const AFCB* file) {
 }
 
 void Flush(AFCB* file) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   if (c_stdio::Flush(file->stream) != 0) Raise_Exception_Always(Device_Error, "s-fileio:394");
 }

@@ -18,6 +18,7 @@ bool Take_Read_Ahead_Line_End(Text_File file) {
 }  // namespace
 
 char Get_Immediate(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (Take_Read_Ahead_Line_End(file)) return LF;
   const Immediate_Char key = getc_immediate(file->stream);
@@ -30,6 +31,7 @@ char Get_Immediate() {
 }
 
 void Get_Immediate(Text_File file, char& item, bool& available) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (Take_Read_Ahead_Line_End(file)) {
     item = LF;

@@ -143,6 +143,9 @@ void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_
   char full_name[Max_Path_Length + 1];
   Full_Name(name, creating, full_name);
 
+  // The search of the open files and the chaining of this one are one step, so two threads
+  // opening one name find each other.
+  Task_Lock lock;
   c_stdio::Stream* const shared_stream = Shared_Stream(full_name, shared);
   c_stdio::Stream* const stream =
       shared_stream != nullptr ? shared_stream : Open_Stream(full_name, mode, creating);
@@ -162,6 +165,7 @@ void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_
   opened->name = stored_name.Release();
   own_stream.Release();
   Chain_File(opened);
+  lock.Unlock();
   file = opened;
   try {
     Append_Set(file);

@@ -1,5 +1,6 @@
 #include "zorvel/textio/text_files.h"
 
+#include <atomic>
 #include <initializer_list>
 #include <new>
 
@@ -26,9 +27,10 @@ char Stdin_Name[] = "*stdin";
 char Stdout_Name[] = "*stdout";
 char Stderr_Name[] = "*stderr";
 
-Text_File Current_In = nullptr;
-Text_File Current_Out = nullptr;
-Text_File Current_Err = nullptr;
+// Threads read them at every operation without a file; the loads cost a plain read.
+std::atomic<Text_File> Current_In = nullptr;
+std::atomic<Text_File> Current_Out = nullptr;
+std::atomic<Text_File> Current_Err = nullptr;
 
 template <std::size_t Size>
 void Open_Standard(Text_File file, c_stdio::Stream* stream, char (&name)[Size], File_Mode mode) {
@@ -53,8 +55,10 @@ AFCB* Text_AFCB::AFCB_Allocate() {
 
 void Text_AFCB::AFCB_Close() {
   // A file may be current in several roles at once; none may outlive its record.
-  for (Text_File* current : {&Current_In, &Current_Out, &Current_Err})
-    if (*current == this) *current = nullptr;
+  for (std::atomic<Text_File>* current : {&Current_In, &Current_Out, &Current_Err}) {
+    Text_File self = this;
+    current->compare_exchange_strong(self, nullptr);
+  }
   Terminate_Line(this);
 }
 
@@ -74,28 +78,28 @@ Text_File Standard_Error() {
 }
 
 Text_File Current_Input() {
-  return Current_In;
+  return Current_In.load(std::memory_order_acquire);
 }
 Text_File Current_Output() {
-  return Current_Out;
+  return Current_Out.load(std::memory_order_acquire);
 }
 Text_File Current_Error() {
-  return Current_Err;
+  return Current_Err.load(std::memory_order_acquire);
 }
 
 void Set_Input(Text_File file) {
   Check_Read_Status(file);
-  Current_In = file;
+  Current_In.store(file, std::memory_order_release);
 }
 
 void Set_Output(Text_File file) {
   Check_Write_Status(file);
-  Current_Out = file;
+  Current_Out.store(file, std::memory_order_release);
 }
 
 void Set_Error(Text_File file) {
   Check_Write_Status(file);
-  Current_Err = file;
+  Current_Err.store(file, std::memory_order_release);
 }
 
 Text_Mode Mode(Text_File file) {
@@ -104,7 +108,7 @@ Text_Mode Mode(Text_File file) {
 }
 
 void Flush() {
-  Flush(Current_Out);
+  Flush(Current_Output());
 }
 
 void Close(Text_File& file) {

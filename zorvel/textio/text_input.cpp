@@ -249,6 +249,7 @@ void Unget_Character(Text_File file, char item, const char* refused) {
 }
 
 bool End_Of_Line(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) return true;
   const int c = Getc(file);
@@ -261,6 +262,7 @@ bool End_Of_Line() {
 }
 
 bool End_Of_Page(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (!file->is_regular_file) return false;
   if (file->line_end_read_ahead) {
@@ -276,6 +278,7 @@ bool End_Of_Page() {
 }
 
 bool End_Of_File(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->page_end_read_ahead) return Nextc(file) == End;
   if (!file->line_end_read_ahead) {
@@ -296,6 +299,7 @@ bool End_Of_File() {
 }
 
 void Skip_Line(Text_File file, Positive_Count spacing) {
+  const File_Lock hold(file);
   if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1572);
   Check_Read_Status(file);
   for (Count k = 0; k < spacing; ++k) {
@@ -314,6 +318,7 @@ void Skip_Line(Positive_Count spacing) {
 }
 
 void Skip_Page(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->page_end_read_ahead) {
     file->line_end_read_ahead = false;
@@ -338,6 +343,7 @@ void Skip_Page() {
 }
 
 char Get(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) {
     file->line_end_read_ahead = false;
@@ -350,6 +356,7 @@ char Get() {
 }
 
 void Get(Text_File file, String_Buffer item) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) Pass_Read_Ahead_Line(file);
   for (int64_t k = 0; k < item.Length(); ++k)
@@ -360,6 +367,7 @@ void Get(String_Buffer item) {
 }
 
 int64_t Get_Line(Text_File file, String_Buffer item) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   const int64_t before_first = int64_t{item.First()} - 1;
   if (item.Empty()) return before_first;
@@ -380,6 +388,7 @@ int64_t Get_Line(String_Buffer item) {
 // the rest is gathered and the string made once at the line's length: each character copied
 // twice, and no memory past the line filled.
 std::string Get_Line(Text_File file) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (!file->line_end_read_ahead) {
     const std::string_view held = c_stdio::Buffered(file->stream);
@@ -406,6 +415,7 @@ std::string Get_Line() {
 }
 
 void Look_Ahead(Text_File file, char& item, bool& end_of_line) {
+  const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) {
     end_of_line = true;
@@ -445,6 +455,7 @@ void Set_Line_Input(Text_File file, Positive_Count to) {
 
 Stream_Element_Offset Text_AFCB::Read(Stream_Element_Buffer item) {
   const Text_File file = this;
+  const File_Lock hold(file);
   if (file->mode != File_Mode::In_File) Raise_Exception_Always(Mode_Error, "a-textio:1215");
   if (file->line_end_read_ahead) return Read_After_Line_End(file, item);
   const int descriptor = c_stdio::Descriptor(file->stream);

@@ -13,6 +13,7 @@ namespace {
 constexpr int64_t Put_Line_Tail = 512;
 
 void Put_Character(Text_File file, char item, const char* failure) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   if (file->line_length != 0 && file->col > file->line_length) New_Line(file, 1);
   if (c_stdio::Putc(static_cast<unsigned char>(item), file->stream) == c_stdio::End_Of_File)
@@ -46,6 +47,7 @@ void Put(char item) {
 }
 
 void Put(Text_File file, String_Ref item) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   if (file->line_length != 0) {
     for (char c : item.View()) Put(file, c);
@@ -59,6 +61,7 @@ void Put(String_Ref item) {
 }
 
 void Put_Line(Text_File file, String_Ref item) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   if (file->line_length != 0) {
     Put(file, item);
@@ -119,6 +122,7 @@ void Put_Line(std::string_view item) {
 }
 
 void New_Line(Text_File file, Positive_Count spacing) {
+  const File_Lock hold(file);
   if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 901);
   Check_Write_Status(file);
   for (Count k = 0; k < spacing; ++k) {
@@ -137,6 +141,7 @@ void New_Line(Positive_Count spacing) {
 }
 
 void New_Page(Text_File file) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   const bool line_completed = file->col == 1 && file->line != 1;
   if (!line_completed) Putc(LF, file);
@@ -150,6 +155,7 @@ void New_Page() {
 }
 
 void Set_Col(Text_File file, Positive_Count to) {
+  const File_Lock hold(file);
   if (to < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1339);
   Check_File_Open(file);
   if (file->mode == File_Mode::In_File) {
@@ -166,6 +172,7 @@ void Set_Col(Positive_Count to) {
 }
 
 void Set_Line(Text_File file, Positive_Count to) {
+  const File_Lock hold(file);
   if (to < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1466);
   Check_File_Open(file);
   if (to == file->line) return;
@@ -183,6 +190,7 @@ void Set_Line(Positive_Count to) {
 }
 
 void Set_Line_Length(Text_File file, Count to) {
+  const File_Lock hold(file);
   if (to < 0) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1511);
   Check_Write_Status(file);
   file->line_length = to;
@@ -192,6 +200,7 @@ void Set_Line_Length(Count to) {
 }
 
 void Set_Page_Length(Text_File file, Count to) {
+  const File_Lock hold(file);
   if (to < 0) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 1544);
   Check_Write_Status(file);
   file->page_length = to;
@@ -201,6 +210,7 @@ void Set_Page_Length(Count to) {
 }
 
 Count Line_Length(Text_File file) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   return file->line_length;
 }
@@ -209,6 +219,7 @@ Count Line_Length() {
 }
 
 Count Page_Length(Text_File file) {
+  const File_Lock hold(file);
   Check_Write_Status(file);
   return file->page_length;
 }
@@ -217,6 +228,7 @@ Count Page_Length() {
 }
 
 Positive_Count Col(Text_File file) {
+  const File_Lock hold(file);
   Check_File_Open(file);
   return file->col;
 }
@@ -225,6 +237,7 @@ Positive_Count Col() {
 }
 
 Positive_Count Line(Text_File file) {
+  const File_Lock hold(file);
   Check_File_Open(file);
   return file->line;
 }
@@ -233,6 +246,7 @@ Positive_Count Line() {
 }
 
 Positive_Count Page(Text_File file) {
+  const File_Lock hold(file);
   Check_File_Open(file);
   return file->page;
 }
@@ -250,6 +264,7 @@ int Putc(int ch, Text_File file) {
 // binary mode around a write that holds an LF, and a failure between the switches leaves it so.
 void Text_AFCB::Write(Stream_Element_Ref item) {
   const Text_File file = this;
+  const File_Lock hold(file);
   const auto* data = item.Data();
   const auto size = static_cast<std::size_t>(item.Length());
   const bool translated =

@@ -75,9 +75,6 @@ int64_t Scan_Plus_Sign(String_Ref source, int64_t& cursor, int32_t limit);
 // on the "E"). Digits that would take it past 2147483639 are consumed and ignored.
 int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool allow_minus);
 
-// Every character of source from the index from to its last must be a space.
-void Scan_Trailing_Blanks(String_Ref source, int64_t from);
-
 // The digits of a numeral, and the one walk over them that every scan takes.
 
 // A decimal digit, for a character or for what a loader reads (a character 0 .. 255, or -1).

@@ -1,5 +1,6 @@
 // The one place where the run-time meets the C library's streams, descriptors, heap blocks and
-// process exit. Everything is single-threaded.
+// process exit. The calls here take no lock: a caller that shares a stream with other threads
+// holds the stream's own lock (Lock_Stream) around them.
 //
 // With glibc, the character calls take the unlocked forms, and the hot paths of reading and
 // writing work on the stream's buffer as glibc's own inline getc and putc do, through the fields
@@ -14,6 +15,13 @@
 #include <cstring>
 #include <string_view>
 
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define ZORVEL_KNOWS_SINGLE_THREADED 1
+#else
+#define ZORVEL_KNOWS_SINGLE_THREADED 0
+#endif
+
 #if defined(__GLIBC__) && !defined(ZORVEL_PORTABLE_STDIO)
 #define ZORVEL_GLIBC_STDIO 1
 #else
@@ -26,6 +34,22 @@ using Stream = std::FILE;
 inline constexpr int End_Of_File = EOF;
 // Whether the stream's buffer is reached into (glibc), or only standard C calls are made.
 inline constexpr bool Reaches_Into_Buffer = ZORVEL_GLIBC_STDIO != 0;
+
+// Whether the process has had one thread only so far, as the C library itself tells before
+// taking a stream's lock; false where the C library does not say. It turns false before a second
+// thread starts and stays so.
+inline bool Single_Threaded() {
+#if ZORVEL_KNOWS_SINGLE_THREADED
+  return __libc_single_threaded != 0;
+#else
+  return false;
+#endif
+}
+
+// The stream's own recursive lock, the one each C call on the stream takes: a run of calls made
+// under it is atomic with respect to the C calls of other threads.
+void Lock_Stream(Stream* s);
+void Unlock_Stream(Stream* s);
 
 inline Stream* Standard_Input() {
   return stdin;

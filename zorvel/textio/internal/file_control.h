@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstddef>
 
+#include "zorvel/core/hooks.h"
+#include "zorvel/exceptions/fault_mapping.h"
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/runtime/internal/c_stdio.h"
 #include "zorvel/runtime/internal/file_system.h"
@@ -57,6 +59,34 @@ inline void Check_Write_Status(const AFCB* file) {
   if (file == nullptr) Raise_Not_Open("s-fileio:187");
   if (file->mode == File_Mode::In_File) Raise_Exception_Always(Mode_Error, "s-fileio:189");
 }
+
+// Holds the lock of file's stream for a scope while the process has threads, so that a text
+// operation on one file is atomic with respect to the others on it, as each C call on the
+// stream is; it is the C library's own recursive lock, so an operation may call others and a
+// stream shared by two files is locked once. Nothing while the process has one thread, nor for a
+// null file, which the operation's check refuses. Taken before the task lock, never after it.
+class File_Lock {
+ public:
+  explicit File_Lock(const AFCB* file)
+      : held_{file == nullptr || c_stdio::Single_Threaded() ? nullptr : file->stream, nullptr} {
+    if (held_.stream == nullptr) return;
+    c_stdio::Lock_Stream(held_.stream);
+    Install_Thread_Fault_Stack();
+    Held_Stream*& innermost = Held_Streams();
+    held_.outer = innermost;
+    innermost = &held_;
+  }
+  ~File_Lock() {
+    if (held_.stream == nullptr) return;
+    Held_Streams() = held_.outer;
+    c_stdio::Unlock_Stream(held_.stream);
+  }
+  File_Lock(const File_Lock&) = delete;
+  File_Lock& operator=(const File_Lock&) = delete;
+
+ private:
+  Held_Stream held_;  // a null stream when no lock is held
+};
 
 // Puts file at the head of Open_Files.
 void Chain_File(AFCB* file);

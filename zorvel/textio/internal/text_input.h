@@ -13,7 +13,8 @@ namespace zorvel {
 
 // Reading ahead in bulk, for a reader with a syntax of its own (integer input): it looks at the
 // bytes ahead and takes only those that continue what it reads, as a run of Getc and Ungetc
-// would. No check is made and no read-ahead flag is looked at.
+// would. No check is made and no read-ahead flag is looked at; where threads share the file, the
+// reader holds its File_Lock around the whole read.
 
 // The bytes that the next Getc calls would return without the stream reading more; possibly
 // none. Nothing is taken.

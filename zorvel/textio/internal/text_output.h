@@ -15,7 +15,8 @@ int Putc(int ch, Text_File file);
 
 // Writing in place, for a writer that builds an item of its own (integer output): it writes
 // into the stream's buffer and then hands over what it wrote, as Put of those characters would
-// on a file without a line length. No check is made.
+// on a file without a line length. No check is made; where threads share the file, the writer
+// holds its File_Lock from the room to the commit.
 
 // Where size characters can be written straight into the stream's buffer, without reaching the
 // platform; null when they cannot (an unbuffered or full stream, or where the buffer is not
