@@ -390,8 +390,8 @@ int64_t Get_Line(String_Buffer item) {
 std::string Get_Line(Text_File file) {
   const File_Lock hold(file);
   Check_Read_Status(file);
-  if (!file->line_end_read_ahead) {
-    const std::string_view held = c_stdio::Buffered(file->stream);
+  const std::string_view held = c_stdio::Buffered(file->stream);
+  if (!file->line_end_read_ahead && !held.empty()) {  // an empty stream's buffer may be null
     if (const auto* end = static_cast<const char*>(std::memchr(held.data(), LF, held.size()))) {
       std::string line(held.data(), end);
       c_stdio::Take(file->stream, line.size() + 1);
