@@ -8,12 +8,12 @@
 //               then frees all; prints "refused N" (threads refused) and whether the budget came
 //               back to where it started.
 #include <cstdio>
-#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/on_threads.h"
 #include "tests/support/test_programs.h"
 #include "zorvel/core/heap.h"
 #include "zorvel/driver/startup.h"
@@ -22,19 +22,7 @@
 namespace {
 
 using namespace zorvel;
-
-// Runs body(k) for k in 0 .. count - 1, each on a thread of its own, all released at once.
-template <class Body>
-void On_Threads(int count, Body body) {
-  std::latch start(count);
-  std::vector<std::thread> threads;
-  for (int k = 0; k < count; ++k)
-    threads.emplace_back([&start, &body, k] {
-      start.arrive_and_wait();
-      body(k);
-    });
-  for (std::thread& thread : threads) thread.join();
-}
+using zorvel::testing::On_Threads;
 
 void Escape_From_Workers(int workers) {
   Put("partial");

@@ -3,7 +3,6 @@
 // Each test is bounded in threads and rounds; run under ThreadSanitizer too (make test-thread).
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/on_threads.h"
 #include "tests/support/raise_test.h"
 #include "tests/support/temporary_files.h"
 #include "zorvel/core/heap.h"
@@ -24,19 +24,6 @@ namespace {
 
 constexpr int Threads = 8;
 constexpr int Lines = 600;  // per thread
-
-// Runs body(k) for k in 0 .. count - 1, each on a thread of its own, all released at once.
-template <class Body>
-void On_Threads(int count, Body body) {
-  std::latch start(count);
-  std::vector<std::thread> threads;
-  for (int k = 0; k < count; ++k)
-    threads.emplace_back([&start, &body, k] {
-      start.arrive_and_wait();
-      body(k);
-    });
-  for (std::thread& thread : threads) thread.join();
-}
 
 // Line number of thread: "T:N:" and a filler whose length follows from N, up to 700 characters,
 // so that lines longer than a block write's copy go out in two pieces.
