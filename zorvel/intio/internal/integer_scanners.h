@@ -13,6 +13,7 @@
 
 #include "zorvel/core/assertions.h"
 #include "zorvel/core/indexed_string.h"
+#include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_scanners.h"
 
 namespace zorvel {
@@ -41,8 +42,11 @@ struct Scanned {
 template <class T>
 Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit);
 
-// Raises failure as the scanners do.
-[[noreturn]] void Raise_Scan_Failure(Scan_Failure failure);
+// Raises failure as the scanners do. Inline, so that the raise leaves from the scanner's own
+// call: a frame fewer for the unwinder to walk.
+[[noreturn, gnu::always_inline]] inline void Raise_Scan_Failure(Scan_Failure failure) {
+  Raise_Check_Failure(Check_Code::CE_Explicit_Raise, failure.unit, failure.line);
+}
 
 // Sets cursor where the scan left it and returns the value, or raises the scan's failure.
 template <class T>
