@@ -233,11 +233,9 @@ std::u16string Wide_Exception_Name(const Exception_Occurrence& x);
 std::u32string Wide_Wide_Exception_Name(Exception_Id id);
 std::u32string Wide_Wide_Exception_Name(const Exception_Occurrence& x);
 
-// Text conversions. EO_To_String and Exception_Information live with the information text.
+// Text conversions. EO_To_String, String_To_EO and Exception_Information live with the
+// information text (information.h), which they write and read.
 std::string EId_To_String(Exception_Id id);
 Exception_Id String_To_EId(std::string_view s);
-// Reads the information text back; Program_Error "bad exception occurrence in stream input"
-// for a text of the wrong form.
-Exception_Occurrence String_To_EO(std::string_view s);
 
 }  // namespace zorvel
