@@ -8,6 +8,7 @@
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
 #include "zorvel/exceptions/fault_mapping.h"
+#include "zorvel/exceptions/internal/occurrences.h"
 #include "zorvel/exceptions/last_chance.h"
 #include "zorvel/exceptions/traceback.h"
 
@@ -307,7 +308,9 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
                                int32_t line, const char* words) {
   int32_t length = 0;
   auto append = [&](const char* text) {
-    for (; *text != '\0' && length < Max_Message_Length; ++text) message[length++] = *text;
+    const auto count = std::min<std::size_t>(std::strlen(text), Max_Message_Length - length);
+    std::memcpy(message.data() + length, text, count);
+    length += static_cast<int32_t>(count);
   };
   append(file);
   if (line > 0) {
@@ -362,10 +365,21 @@ void Raise_Storage_Error_Msg(const char* file, int32_t line, const char* words) 
   Propagate(Ready_With_Location(Storage_Error, file, line, words));
 }
 
+namespace detail {
+
+ZORVEL_RAISE_CODE
+Exception_Occurrence& Ready_Check_Failure(Check_Code code, const char* file, int32_t line) {
+  const Check_Entry& check = Check_Of(code);
+  Exception_Occurrence& x = Ready_With_Location(check.exception, file, line, check.words);
+  Call_Chain(x);
+  return x;
+}
+
+}  // namespace detail
+
 ZORVEL_RAISE_CODE
 void Raise_Check_Failure(Check_Code code, const char* file, int32_t line) {
-  const Check_Entry& check = Check_Of(code);
-  Propagate(Ready_With_Location(check.exception, file, line, check.words));
+  detail::Raise_Check_Failure_Here(code, file, line);
 }
 
 ZORVEL_RAISE_CODE
