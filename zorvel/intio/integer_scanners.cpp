@@ -477,12 +477,20 @@ Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
   return Full_Scan<T>(source, cursor, limit, handed_on);
 }
 
+// The full scan as the scanners raise it, out of line so that Scan_Handed_On needs no frame.
+template <class T>
+[[gnu::noinline]] T Scan_Fully(String_Ref source, int64_t& cursor, int32_t limit,
+                               Handed_On<std::make_unsigned_t<T>> handed_on) {
+  return Value_Or_Raise(Full_Scan<T>(source, cursor, limit, handed_on), cursor);
+}
+
 template <class T>
 [[gnu::noinline]] T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
                                    Handed_On<std::make_unsigned_t<T>> handed_on) {
   T value;
-  if (Common_Based_Literal(source, cursor, limit, value, handed_on)) return value;
-  return Value_Or_Raise(Full_Scan<T>(source, cursor, limit, handed_on), cursor);
+  if (Common_Based_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+    return value;
+  return Scan_Fully<T>(source, cursor, limit, handed_on);
 }
 
 #define ZORVEL_SCAN_INSTANCES(T)                                                                   \
@@ -495,8 +503,10 @@ ZORVEL_SCAN_INSTANCES(uint32_t)
 ZORVEL_SCAN_INSTANCES(uint64_t)
 #undef ZORVEL_SCAN_INSTANCES
 
+// Inline where the scanners use it, so that the common based literal is one call.
 template <class U>
-Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base) {
+[[gnu::always_inline]] inline Based_Part_End<U> Common_Based_Part(const char* delimiter,
+                                                                  const char* end, U base) {
   if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0};
   const U always_fits = Bounds_By_Base<U>[base].always_fits;
   U value = 0;
