@@ -390,7 +390,7 @@ T Raising(String_Ref source, int64_t& cursor, int32_t limit, Part part) {
 
 // Nothing but spaces may follow the literal that scanned read, up to the last of source.
 template <class T>
-[[gnu::noinline]] Scanned<T> Trailing_Blanks(String_Ref source, Scanned<T> scanned) {
+Scanned<T> Trailing_Blanks(String_Ref source, Scanned<T> scanned) {
   if (scanned.Failed()) return scanned;
   for (int64_t position = scanned.cursor; position <= source.Last(); ++position) {
     if (At(source, position) != ' ') {
@@ -401,28 +401,37 @@ template <class T>
   return scanned;
 }
 
-// A whole literal that the decimal path handed on: a common based part, else the full scan.
-template <class T>
-[[gnu::noinline]] Scanned<T> Whole_Handed_On(String_Ref source, int64_t cursor,
-                                             Handed_On<std::make_unsigned_t<T>> handed_on) {
-  T value;
-  if (Common_Based_Literal(source, cursor, source.Last(), value, handed_on))
-    return Trailing_Blanks<T>(source, {value, cursor, {}});
-  return Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on));
+// The ways out of Whole_Literal that the common decimal literal filling source does not take,
+// out of line and reached by a jump, so that Whole_Literal keeps no state of its own.
+
+// A literal that something follows.
+template <class T, class Finish>
+[[gnu::noinline]] auto Whole_After_Literal(String_Ref source, int64_t cursor, T value,
+                                           Finish finish) {
+  return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
 }
 
-// The whole of source is one literal with spaces around it, given to finish as a Scanned<T>:
-// the common decimal literal that fills source is read here, anything else out of line.
+// A literal that the decimal path handed on: a common based part, else the full scan.
+template <class T, class Finish>
+[[gnu::noinline]] auto Whole_Handed_On(String_Ref source, int64_t cursor,
+                                       Handed_On<std::make_unsigned_t<T>> handed_on,
+                                       Finish finish) {
+  T value;
+  if (Common_Based_Literal(source, cursor, source.Last(), value, handed_on))
+    return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
+  return finish(Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on)));
+}
+
+// The whole of source is one literal with spaces around it, given to finish as a Scanned<T>.
 template <class T, class Finish>
 auto Whole_Literal(String_Ref source, Finish finish) {
-  const int32_t last = source.Last();
   int64_t cursor = source.First();
   T value;
   Handed_On<std::make_unsigned_t<T>> handed_on;
-  if (!Common_Decimal_Literal(source, cursor, last, value, handed_on)) [[unlikely]]
-    return finish(Whole_Handed_On<T>(source, cursor, handed_on));
-  if (cursor <= last) [[unlikely]]
-    return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
+  if (!Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[unlikely]]
+    return Whole_Handed_On<T>(source, cursor, handed_on, finish);
+  if (cursor <= source.Last()) [[unlikely]]
+    return Whole_After_Literal<T>(source, cursor, value, finish);
   return finish(Scanned<T>{value, cursor, {}});
 }
 
