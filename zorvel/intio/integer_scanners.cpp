@@ -521,7 +521,8 @@ template <class U>
   U value = 0;
   const auto take = [&](unsigned digit) { return Take_Fitting(value, base, always_fits, digit); };
   if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0};
-  const Walked walked = Walk_Numeral<Extended_Digits>(delimiter + 2, end, take);
+  const Walked walked =
+      Walk_Numeral<Extended_Digits>(delimiter + 2, end, take, static_cast<unsigned>(base));
   if (walked.end != Walk_End::Other || walked.at == end || *walked.at != *delimiter)
     return {nullptr, 0};
   return {walked.at + 1, value};

@@ -112,13 +112,15 @@ struct Walked {
 // returns false to stop the walk on that digit. Decimal numerals, based parts and exponents, on
 // the common path and in the full scan, all take this walk.
 // A digit is tested first, so that a digit costs one test, and the underscore by its value.
+// A walk that wants only the digits below a base passes it as count, so that a digit at or above
+// it ends the walk as any other character does, with no test of its own.
 template <class Digits, class Take>
-Walked Walk_Numeral(const char* c, const char* end, Take take) {
+Walked Walk_Numeral(const char* c, const char* end, Take take, unsigned count = Digits::Count) {
   for (; c != end; ++c) {
     unsigned digit = Digits::Value(*c);
-    if (digit >= Digits::Count) {
+    if (digit >= count) {
       if (digit != Digits::Value('_')) break;
-      if (c + 1 == end || Digits::Value(c[1]) >= Digits::Count) return {c, Walk_End::Underscore};
+      if (c + 1 == end || Digits::Value(c[1]) >= count) return {c, Walk_End::Underscore};
       digit = Digits::Value(*++c);
     }
     if (!take(digit)) return {c, Walk_End::Refused};
