@@ -217,6 +217,7 @@ TEST(Stream_Buffer, Blocks_Past_The_Buffer_Leave_What_The_C_Library_Leaves) {
         std::fwrite("cde", 1, 3, s);
       }
       std::fputs("fg", s);
+      EXPECT_EQ(std::ftell(s), 17) << buffering.name;
       std::fseek(s, 1, SEEK_SET);
       if (ours)
         EXPECT_TRUE(Write_Block(big.data(), big.size(), s));
