@@ -435,16 +435,6 @@ auto Whole_Literal(String_Ref source, Finish finish) {
   return finish(Scanned<T>{value, cursor, {}});
 }
 
-// Value_Integer and its twins.
-template <class T>
-T Value_Of(String_Ref source) {
-  return Whole_Literal<T>(source, [](const Scanned<T>& scanned) {
-    if (scanned.Failed()) [[unlikely]]
-      Raise_Scan_Failure(scanned.failure);
-    return scanned.value;
-  });
-}
-
 // The same with the failure as a value (Try_Value_Integer and its twins).
 template <class T>
 Parsed<T> Try_Value_Of(String_Ref source) {
@@ -530,6 +520,21 @@ template <class U>
 template Based_Part_End<uint32_t> Common_Based_Part(const char*, const char*, uint32_t);
 template Based_Part_End<uint64_t> Common_Based_Part(const char*, const char*, uint64_t);
 
+// What Value_Integer and its twins read: the failure is readied here and thrown by the caller.
+template <class T>
+Whole_Value<T> Scan_Whole_Value(String_Ref source) {
+  return Whole_Literal<T>(source, [](const Scanned<T>& scanned) -> Whole_Value<T> {
+    if (scanned.Failed()) [[unlikely]]
+      return {0, &Ready_Check_Failure(Check_Code::CE_Explicit_Raise, scanned.failure.unit,
+                                      scanned.failure.line)};
+    return {scanned.value, nullptr};
+  });
+}
+template Whole_Value<int32_t> Scan_Whole_Value(String_Ref);
+template Whole_Value<int64_t> Scan_Whole_Value(String_Ref);
+template Whole_Value<uint32_t> Scan_Whole_Value(String_Ref);
+template Whole_Value<uint64_t> Scan_Whole_Value(String_Ref);
+
 template <class Unsigned>
 Unsigned Scan_Raw(String_Ref source, int64_t& cursor, int32_t limit) {
   return Raising<Unsigned>(source, cursor, limit, [](Scan& scan, Unsigned& value) {
@@ -581,22 +586,6 @@ uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
 
 uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
   return detail::Scan_Value<uint64_t>(source, cursor, limit);
-}
-
-int32_t Value_Integer(String_Ref source) {
-  return detail::Value_Of<int32_t>(source);
-}
-
-int64_t Value_Long_Long_Integer(String_Ref source) {
-  return detail::Value_Of<int64_t>(source);
-}
-
-uint32_t Value_Unsigned(String_Ref source) {
-  return detail::Value_Of<uint32_t>(source);
-}
-
-uint64_t Value_Long_Long_Unsigned(String_Ref source) {
-  return detail::Value_Of<uint64_t>(source);
 }
 
 Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "zorvel/core/indexed_string.h"
+#include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
 
@@ -31,11 +32,24 @@ int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit
 uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
 uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
 
+namespace detail {
+template <class T>
+T Value_Of(String_Ref source);
+}  // namespace detail
+
 // The whole of source is one literal, with spaces allowed around it.
-int32_t Value_Integer(String_Ref source);
-int64_t Value_Long_Long_Integer(String_Ref source);
-uint32_t Value_Unsigned(String_Ref source);
-uint64_t Value_Long_Long_Unsigned(String_Ref source);
+inline int32_t Value_Integer(String_Ref source) {
+  return detail::Value_Of<int32_t>(source);
+}
+inline int64_t Value_Long_Long_Integer(String_Ref source) {
+  return detail::Value_Of<int64_t>(source);
+}
+inline uint32_t Value_Unsigned(String_Ref source) {
+  return detail::Value_Of<uint32_t>(source);
+}
+inline uint64_t Value_Long_Long_Unsigned(String_Ref source) {
+  return detail::Value_Of<uint64_t>(source);
+}
 // The same for a C++ string: Value_Integer("16#FF#") is 255.
 inline int32_t Value_Integer(std::string_view source) {
   return Value_Integer(Indexed(source));
@@ -104,5 +118,34 @@ struct Span {
 // The span of source without the spaces around it, upper-cased in place (Latin-1) unless it
 // starts with an apostrophe. Raises for an empty or all-space source.
 Span Normalize_String(String_Buffer source);
+
+// ---------------------------------------------------------------------------------------------
+// Implementation. Value_Integer and its twins are written into their callers, so that the
+// Constraint_Error of a malformed literal is thrown from the caller's own frame: the unwinder
+// visits each frame between a throw and its handler twice, and a frame fewer is two visits fewer.
+
+namespace detail {
+
+// What the scan of a whole literal gives: its value, or the Constraint_Error of a source that
+// holds none, its occurrence ready to propagate (all of a raise but the throw). Two registers
+// wide, so that the common literal costs its caller one test.
+template <class T>
+struct Whole_Value {
+  T value;
+  const Exception_Occurrence* raised;  // null when source holds a literal
+};
+
+template <class T>
+Whole_Value<T> Scan_Whole_Value(String_Ref source);
+
+template <class T>
+T Value_Of(String_Ref source) {
+  const Whole_Value<T> scanned = Scan_Whole_Value<T>(source);
+  if (scanned.raised != nullptr) [[unlikely]]
+    throw Propagation(*scanned.raised, false);
+  return scanned.value;
+}
+
+}  // namespace detail
 
 }  // namespace zorvel
