@@ -338,9 +338,18 @@ bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
   if (!Sign_Of(scan, accept_minus, lines, sign)) return false;
   const char first = scan.At(scan.cursor);
   if (!Is_Decimal_Digit(first)) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
-  start = {static_cast<Unsigned>(first - '0'), true, sign.minus};
+  start = {static_cast<Unsigned>(first - '0'), true, sign.minus, false};
   ++scan.cursor;
   return true;
+}
+
+// The failure where no digit stands where the numeral must start, as Numeral_Start finds it.
+template <class T>
+constexpr Scan_Failure No_Digit_Failure() {
+  if constexpr (std::is_signed_v<T>)
+    return {Signed_Unit<T>::name, Signed_Unit<T>::no_digit};
+  else
+    return {Raw_Unit<T>::name, Raw_Unit<T>::no_digit};
 }
 
 template <class Unsigned>
@@ -460,6 +469,8 @@ char To_Upper(char c) {
 template <class T>
 [[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
                                        Handed_On<std::make_unsigned_t<T>> handed_on) {
+  // A literal that the common path found to have no digit needs no scan: the scan fails there.
+  if (handed_on.no_digit) return {0, cursor, No_Digit_Failure<T>()};
   return Run_Scan<T>(source, cursor, limit, [handed_on](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
       return Signed_Literal(scan, handed_on, value);

@@ -127,8 +127,8 @@ Span Normalize_String(String_Buffer source);
 namespace detail {
 
 // What the scan of a whole literal gives: its value, or the Constraint_Error of a source that
-// holds none, its occurrence ready to propagate (all of a raise but the throw). Two registers
-// wide, so that the common literal costs its caller one test.
+// holds none, ready to propagate as Current_Occurrence (all of a raise but the throw). Two
+// registers wide, so that the common literal costs its caller one test.
 template <class T>
 struct Whole_Value {
   T value;
@@ -141,8 +141,9 @@ Whole_Value<T> Scan_Whole_Value(String_Ref source);
 template <class T>
 T Value_Of(String_Ref source) {
   const Whole_Value<T> scanned = Scan_Whole_Value<T>(source);
+  // The occurrence is found again rather than kept, so that the caller keeps no register for it.
   if (scanned.raised != nullptr) [[unlikely]]
-    throw Propagation(*scanned.raised, false);
+    throw Propagation(Current_Occurrence(), false);
   return scanned.value;
 }
 

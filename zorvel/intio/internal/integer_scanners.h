@@ -158,8 +158,9 @@ Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U ba
 // What the common path learned of a literal that it hands on to the full scan, which goes on
 // from there instead of starting over. In the numeral, the sign is taken, the cursor stands on
 // the numeral's next character to walk and value is what the numeral is worth up to there.
-// Otherwise nothing is learned (no digit follows the sign, or a blank comes first) and the cursor
-// is where the literal starts. Two registers wide, so that a hand-on passes it in registers.
+// Otherwise nothing is learned but whether no digit stands where the numeral must start (after
+// the sign, with no blank before it), where the full scan fails at once; the cursor is where the
+// literal starts. Two registers wide, so that a hand-on passes it in registers.
 // Filled by Common_Literal on every way out that hands on, so that a caller need not clear it on
 // the way in.
 template <class U>
@@ -167,6 +168,7 @@ struct Handed_On {
   U value;
   bool in_numeral;
   bool minus;
+  bool no_digit;
 };
 
 // The address of position in source; position lies in First .. limit + 1.
@@ -200,6 +202,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
   constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
   if (cursor > limit) {
     handed_on.in_numeral = false;
+    handed_on.no_digit = false;
     return false;
   }
   ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read without At
@@ -209,6 +212,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
   const char* const digits = first + int{minus || *first == '+'};
   if (digits == end || !Is_Decimal_Digit(*digits)) {
     handed_on.in_numeral = false;
+    handed_on.no_digit = digits != end && *first != ' ';
     return false;
   }
   U magnitude = Decimal_Digits::Value(*digits);
@@ -221,7 +225,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
       (c == end || (*c != '#' && *c != ':' && *c != 'E' && *c != 'e')) &&
       Take_Signed(magnitude, minus, value)) [[likely]]
     return true;
-  handed_on = {magnitude, true, minus};
+  handed_on = {magnitude, true, minus, false};
   return false;
 }
 
