@@ -431,14 +431,22 @@ template <class T, class Finish>
   return finish(Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on)));
 }
 
+// A literal with no digit where its numeral must start, which the decimal path decided.
+template <class T, class Finish>
+[[gnu::noinline]] auto Whole_Without_Digit(int64_t cursor, Finish finish) {
+  return finish(Scanned<T>{0, cursor, No_Digit_Failure<T>()});
+}
+
 // The whole of source is one literal with spaces around it, given to finish as a Scanned<T>.
 template <class T, class Finish>
 auto Whole_Literal(String_Ref source, Finish finish) {
   int64_t cursor = source.First();
   T value;
   Handed_On<std::make_unsigned_t<T>> handed_on;
-  if (!Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[unlikely]]
+  if (!Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[unlikely]] {
+    if (handed_on.no_digit) return Whole_Without_Digit<T>(cursor, finish);
     return Whole_Handed_On<T>(source, cursor, handed_on, finish);
+  }
   if (cursor <= source.Last()) [[unlikely]]
     return Whole_After_Literal<T>(source, cursor, value, finish);
   return finish(Scanned<T>{value, cursor, {}});
