@@ -342,8 +342,9 @@ void Expect_Paths_Agree_In_Every_Type(const std::string& text) {
 }
 
 TEST(Scanners_Property, Common_Path_Agrees_With_The_Full_Scan) {
-  for (const char* text : {"", " 1", "-", "+_1", "1__2", "1_", "12#", "2#1_#", "16#FF#e", "1e+",
-                           "99999999999999999999_9", "-2147483648", "18446744073709551616"}) {
+  for (const char* text :
+       {"", " 1", "-", "+_1", "x", "--1", "-x", "1__2", "1_", "12#", "2#1_#", "16#FF#e", "1e+",
+        "99999999999999999999_9", "-2147483648", "18446744073709551616"}) {
     Expect_Paths_Agree_In_Every_Type(text);
   }
   Literal_Generator generator;
