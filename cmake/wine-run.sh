@@ -28,9 +28,10 @@ if ! server_running; then
   mkdir -p "$prefix"
   (
     flock 9
+    # Nor does the lock go to them: they would hold it for as long as the server lives.
     if ! server_running; then
-      "$WINESERVER" --persistent </dev/null >/dev/null 2>&1
-      "$WINELOADER" wineboot --init </dev/null >/dev/null 2>&1
+      "$WINESERVER" --persistent </dev/null >/dev/null 2>&1 9>&-
+      "$WINELOADER" wineboot --init </dev/null >/dev/null 2>&1 9>&-
     fi
   ) 9>"$prefix.lock"
 fi
