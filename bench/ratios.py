@@ -29,7 +29,7 @@ ROWS = [
     ("Scan_Integer, mixed decimals", "BM_Scan_Integer/mixed",
      "strtol", "BM_strtol/mixed", 0.5),
     ("Value_Integer, mixed decimals", "BM_Value_Integer/mixed",
-     "std::from_chars", "BM_from_chars/mixed", None),
+     "std::from_chars", "BM_from_chars/mixed", 1.0),
     ("Value_Integer, mixed decimals", "BM_Value_Integer/mixed",
      "strtol", "BM_strtol/mixed", None),
     ("Scan_Integer, one digit", "BM_Scan_Integer/one_digit",
@@ -37,9 +37,9 @@ ROWS = [
     ("Scan_Integer, one digit", "BM_Scan_Integer/one_digit",
      "strtol", "BM_strtol/one_digit", None),
     ("Scan_Integer, based", "BM_Scan_Integer/based",
-     "plain loop", "BM_Plain_Based/based", 1.2),
+     "plain loop", "BM_Plain_Based/based", 1.08),
     ("Scan_Integer, underscores", "BM_Scan_Integer/underscored",
-     "plain loop", "BM_Plain_Underscored/underscored", 1.1),
+     "plain loop", "BM_Plain_Underscored/underscored", 1.0),
     ("Try_Value_Integer, mixed decimals", "BM_Try_Value_Integer/mixed",
      "Value_Integer", "BM_Value_Integer/mixed", 1.05),
     ("Value_Integer, a malformed literal (raises)", "BM_Value_Integer_Malformed",
@@ -59,7 +59,7 @@ ROWS = [
     ("Integer_Text_IO.Get, 1M integers", "BM_Integer_Get",
      'fscanf("%d")', "BM_fscanf", 1 / 3),
     ("Integer_Text_IO.Put, 1M values, width 11", "BM_Integer_Put",
-     'fprintf("%11d")', "BM_fprintf", 0.4),
+     'fprintf("%11d")', "BM_fprintf", 0.36),
     ("Put_Line, 1M short lines to a file", "BM_Put_Line",
      "fwrite per line", "BM_fwrite", 1.0),
     ("Put + New_Line, 1M short lines", "BM_Put_New_Line",
@@ -147,7 +147,7 @@ def ratio_table(rows):
         cells.append([operation, peer or "-", f"{ours_ns:.1f}",
                       "-" if peer_ns is None else f"{peer_ns:.1f}",
                       "-" if ratio is None else f"{ratio:.2f}",
-                      "" if goal is None else f"<= {goal:.2g}", met, spreads, f"{allocs:.3f}"])
+                      "" if goal is None else f"<= {goal:.3g}", met, spreads, f"{allocs:.3f}"])
     return header, cells
 
 

@@ -124,7 +124,7 @@ void Require_Paths_Agree(String_Ref source) {
   if (detail::Common_Literal(source, cursor, source.Last(), value, handed_on))
     Require(Same(full, {value, cursor, {}}));
   else
-    Require(Same(full, detail::Full_Scan<T>(source, first, source.Last(), handed_on)));
+    Require(Same(full, detail::Full_Scan<T>(source, cursor, source.Last(), handed_on)));
 }
 
 void Fuzz_Paths(String_Ref source) {

@@ -328,7 +328,8 @@ void Expect_Paths_Agree(const std::string& text) {
   if (detail::Common_Literal(source, cursor, source.Last(), value, handed_on)) {
     EXPECT_EQ(Outcome(full), Outcome<T>({value, cursor, {}})) << "\"" << text << "\"";
   } else {
-    EXPECT_EQ(Outcome(detail::Full_Scan<T>(source, 1, source.Last(), handed_on)), Outcome(full))
+    EXPECT_EQ(Outcome(detail::Full_Scan<T>(source, cursor, source.Last(), handed_on)),
+              Outcome(full))
         << "\"" << text << "\"";
   }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -190,6 +191,92 @@ TEST(Stream_Buffer, Bytes_It_Holds_Stay_In_The_Buffer_As_From_A_Putc_Run) {
       std::fclose(s);
     }
     EXPECT_EQ(held, Reaches_Into_Buffer && buffering.open_to_putc) << buffering.name;
+  }
+}
+
+// Blocks that go past the buffer (a stream without one, or a block at least as large as it)
+// leave the file and the stream as the C library's own writes do, mixed with its calls, also
+// after a seek.
+TEST(Stream_Buffer, Blocks_Past_The_Buffer_Leave_What_The_C_Library_Leaves) {
+  const std::string big(9, 'B');
+  for (const Buffering_Case& buffering : Bufferings) {
+    Stream* tested = std::tmpfile();
+    Stream* reference = std::tmpfile();
+    buffering.set_up(tested);
+    buffering.set_up(reference);
+    for (Stream* s : {tested, reference}) {
+      const bool ours = s == tested;
+      std::fputs("ab", s);
+      if (ours) {
+        EXPECT_TRUE(Write_Block(big.data(), big.size(), s));
+        EXPECT_EQ(Putc('x', s), 'x');
+        EXPECT_TRUE(Write_Block("cde", 3, s));
+      } else {
+        std::fwrite(big.data(), 1, big.size(), s);
+        std::fputc('x', s);
+        std::fwrite("cde", 1, 3, s);
+      }
+      std::fputs("fg", s);
+      EXPECT_EQ(std::ftell(s), 17) << buffering.name;
+      std::fseek(s, 1, SEEK_SET);
+      if (ours)
+        EXPECT_TRUE(Write_Block(big.data(), big.size(), s));
+      else
+        std::fwrite(big.data(), 1, big.size(), s);
+      std::fseek(s, 0, SEEK_END);
+      if (ours)
+        EXPECT_TRUE(Write_Block(big.data(), 5, s));
+      else
+        std::fwrite(big.data(), 1, 5, s);
+      EXPECT_EQ(std::ftell(s), 22) << buffering.name;
+    }
+    std::string contents[2];
+    for (int k = 0; k < 2; ++k) {
+      Stream* s = k == 0 ? tested : reference;
+      std::rewind(s);
+      contents[k].resize(64);
+      contents[k].resize(std::fread(contents[k].data(), 1, contents[k].size(), s));
+      std::fclose(s);
+    }
+    EXPECT_EQ(contents[0], contents[1]) << buffering.name;
+    EXPECT_EQ(contents[0], "aBBBBBBBBBBxcdefgBBBBB") << buffering.name;
+  }
+}
+
+// The first write orients the stream to bytes, as the C library's does; a wide-oriented stream
+// refuses bytes as fwrite does.
+TEST(Stream_Buffer, A_Block_Past_The_Buffer_Orients_The_Stream_As_Fwrite_Does) {
+  Stream* bytes = std::tmpfile();
+  Make_Unbuffered(bytes);
+  EXPECT_TRUE(Write_Block("ab", 2, bytes));
+  EXPECT_LT(std::fwide(bytes, 0), 0);
+  std::fclose(bytes);
+
+  Stream* wide = std::tmpfile();
+  Make_Unbuffered(wide);
+  ASSERT_GT(std::fwide(wide, 1), 0);
+  EXPECT_FALSE(Write_Block("ab", 2, wide));
+  std::fclose(wide);
+}
+
+// A write that fails past the buffer sets the error indicator, as fwrite and putc do.
+TEST(Stream_Buffer, A_Failed_Write_Past_The_Buffer_Sets_The_Error_Indicator) {
+  const std::string big(std::size_t{1} << 20, 'B');  // larger than any buffer
+  for (const Buffering_Case& buffering : Bufferings) {
+    Stream* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    buffering.set_up(full);
+    std::fputc('a', full);
+    Flush(full);
+    Clear_Error(full);
+    EXPECT_FALSE(Write_Block(big.data(), big.size(), full)) << buffering.name;
+    EXPECT_TRUE(Read_Error(full)) << buffering.name;
+    Clear_Error(full);
+    if (!buffering.reads_ahead) {  // unbuffered: the byte goes out at once
+      EXPECT_EQ(Putc('x', full), End_Of_File) << buffering.name;
+      EXPECT_TRUE(Read_Error(full)) << buffering.name;
+    }
+    std::fclose(full);
   }
 }
 

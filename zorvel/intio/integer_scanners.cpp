@@ -52,12 +52,17 @@ char At(String_Ref source, int64_t position) {
   return source[static_cast<int32_t>(position)];
 }
 
+constexpr int Max_Base = 16;
+
 constexpr int Not_A_Digit = -1;
+// Above every digit and unlike Not_A_Digit, so that a walk tells an underscore by its value.
+constexpr int Underscore_Value = Max_Base;
 
 // The value of each character as an extended digit: "0" .. "9", "A" .. "F" and "a" .. "f".
 constexpr auto Extended_Digit_Values = [] {
   std::array<int8_t, 256> digits{};
   for (int8_t& digit : digits) digit = Not_A_Digit;
+  digits['_'] = Underscore_Value;
   for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<int8_t>(c - '0');
   for (int c = 'A'; c <= 'F'; ++c)
     digits[c] = digits[c - 'A' + 'a'] = static_cast<int8_t>(c - 'A' + 10);
@@ -84,8 +89,6 @@ struct Digit_Bounds {
   Unsigned always_fits;
   Unsigned never_fits;
 };
-
-constexpr int Max_Base = 16;
 
 template <class Unsigned>
 constexpr std::array<Digit_Bounds<Unsigned>, Max_Base + 1> Bounds_By_Base = [] {
@@ -326,7 +329,8 @@ bool Sign_Of(Scan& scan, bool accept_minus, const Sign_Lines& lines, Sign& sign)
 }
 
 // Where the numeral starts, as the common path would hand it on: the sign is taken and the
-// first digit with it. Raises where there is no digit after the sign.
+// first digit with it, and the cursor stands after that digit. Raises where there is no digit
+// after the sign.
 template <class Unsigned, class Unit>
 bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
                    Handed_On<Unsigned>& start) {
@@ -334,7 +338,8 @@ bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
   if (!Sign_Of(scan, accept_minus, lines, sign)) return false;
   const char first = scan.At(scan.cursor);
   if (!Is_Decimal_Digit(first)) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
-  start = {true, sign.minus, scan.cursor + 1, static_cast<Unsigned>(first - '0')};
+  start = {static_cast<Unsigned>(first - '0'), true, sign.minus};
+  ++scan.cursor;
   return true;
 }
 
@@ -343,7 +348,7 @@ bool Unsigned_Literal(Scan& scan, Handed_On<Unsigned> start, Unsigned& value) {
   if (!start.in_numeral &&
       !Numeral_Start<Unsigned, Raw_Unit<Unsigned>>(scan, false, Plus_Only, start))
     return false;
-  return Raw_Scan<Unsigned>(scan).Run(start.position, start.value, value);
+  return Raw_Scan<Unsigned>(scan).Run(scan.cursor, start.value, value);
 }
 
 // The magnitude is scanned unsigned; the minimum of the type is the one magnitude that fits
@@ -356,7 +361,7 @@ bool Signed_Literal(Scan& scan, Handed_On<std::make_unsigned_t<Signed>> start, S
   if (!start.in_numeral && !Numeral_Start<Unsigned, Unit>(scan, true, Minus_Or_Plus, start))
     return false;
   Unsigned magnitude;
-  if (!Raw_Scan<Unsigned>(scan).Run(start.position, start.value, magnitude)) return false;
+  if (!Raw_Scan<Unsigned>(scan).Run(scan.cursor, start.value, magnitude)) return false;
   if (magnitude <= max) {
     value = static_cast<Signed>((start.minus ? -1 : 1) * static_cast<Signed>(magnitude));
     return true;
@@ -383,9 +388,9 @@ T Raising(String_Ref source, int64_t& cursor, int32_t limit, Part part) {
   return Value_Or_Raise(Run_Scan<T>(source, cursor, limit, part), cursor);
 }
 
+// Nothing but spaces may follow the literal that scanned read, up to the last of source.
 template <class T>
-Scanned<T> Whole_Literal(String_Ref source) {
-  Scanned<T> scanned = Scan_Literal<T>(source, source.First(), source.Last());
+Scanned<T> Trailing_Blanks(String_Ref source, Scanned<T> scanned) {
   if (scanned.Failed()) return scanned;
   for (int64_t position = scanned.cursor; position <= source.Last(); ++position) {
     if (At(source, position) != ' ') {
@@ -396,20 +401,58 @@ Scanned<T> Whole_Literal(String_Ref source) {
   return scanned;
 }
 
-// The whole of source is one literal with spaces around it (Value_Integer and its twins).
+// The ways out of Whole_Literal that the common decimal literal filling source does not take,
+// out of line and reached by a jump, so that Whole_Literal keeps no state of its own.
+
+// A literal that something follows.
+template <class T, class Finish>
+[[gnu::noinline]] auto Whole_After_Literal(String_Ref source, int64_t cursor, T value,
+                                           Finish finish) {
+  return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
+}
+
+// A literal that the decimal path handed on: a common based part, else the full scan.
+template <class T, class Finish>
+[[gnu::noinline]] auto Whole_Handed_On(String_Ref source, int64_t cursor,
+                                       Handed_On<std::make_unsigned_t<T>> handed_on,
+                                       Finish finish) {
+  T value;
+  if (Common_Based_Literal(source, cursor, source.Last(), value, handed_on))
+    return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
+  return finish(Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on)));
+}
+
+// The whole of source is one literal with spaces around it, given to finish as a Scanned<T>.
+template <class T, class Finish>
+auto Whole_Literal(String_Ref source, Finish finish) {
+  int64_t cursor = source.First();
+  T value;
+  Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (!Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[unlikely]]
+    return Whole_Handed_On<T>(source, cursor, handed_on, finish);
+  if (cursor <= source.Last()) [[unlikely]]
+    return Whole_After_Literal<T>(source, cursor, value, finish);
+  return finish(Scanned<T>{value, cursor, {}});
+}
+
+// Value_Integer and its twins.
 template <class T>
 T Value_Of(String_Ref source) {
-  int64_t cursor;
-  return Value_Or_Raise(Whole_Literal<T>(source), cursor);
+  return Whole_Literal<T>(source, [](const Scanned<T>& scanned) {
+    if (scanned.Failed()) [[unlikely]]
+      Raise_Scan_Failure(scanned.failure);
+    return scanned.value;
+  });
 }
 
 // The same with the failure as a value (Try_Value_Integer and its twins).
 template <class T>
 Parsed<T> Try_Value_Of(String_Ref source) {
-  const Scanned<T> scanned = Whole_Literal<T>(source);
-  if (scanned.Failed()) [[unlikely]]
-    return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
-  return {scanned.value, scanned.cursor, {}};
+  return Whole_Literal<T>(source, [](const Scanned<T>& scanned) -> Parsed<T> {
+    if (scanned.Failed()) [[unlikely]]
+      return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
+    return {scanned.value, scanned.cursor, {}};
+  });
 }
 
 // Latin-1: the lower-case letters a .. z, 224 .. 246 and 248 .. 254 lie 32 above their
@@ -426,8 +469,8 @@ char To_Upper(char c) {
 // Out of line, so that the common path keeps its state in registers.
 template <class T>
 [[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
-                                       const Handed_On<std::make_unsigned_t<T>>& handed_on) {
-  return Run_Scan<T>(source, cursor, limit, [&handed_on](Scan& scan, T& value) {
+                                       Handed_On<std::make_unsigned_t<T>> handed_on) {
+  return Run_Scan<T>(source, cursor, limit, [handed_on](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
       return Signed_Literal(scan, handed_on, value);
     else
@@ -443,32 +486,43 @@ Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit) {
   return Full_Scan<T>(source, cursor, limit, handed_on);
 }
 
+// The full scan as the scanners raise it, out of line so that Scan_Handed_On needs no frame.
 template <class T>
-T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
-                 const Handed_On<std::make_unsigned_t<T>>& handed_on) {
+[[gnu::noinline]] T Scan_Fully(String_Ref source, int64_t& cursor, int32_t limit,
+                               Handed_On<std::make_unsigned_t<T>> handed_on) {
   return Value_Or_Raise(Full_Scan<T>(source, cursor, limit, handed_on), cursor);
 }
 
-#define ZORVEL_SCAN_INSTANCES(T)                                            \
-  template Scanned<T> Full_Scan(String_Ref, int64_t, int32_t,               \
-                                const Handed_On<std::make_unsigned_t<T>>&); \
-  template Scanned<T> Scan_Literal(String_Ref, int64_t, int32_t);           \
-  template T Scan_Handed_On(String_Ref, int64_t&, int32_t,                  \
-                            const Handed_On<std::make_unsigned_t<T>>&);
+template <class T>
+[[gnu::noinline]] T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
+                                   Handed_On<std::make_unsigned_t<T>> handed_on) {
+  T value;
+  if (Common_Based_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+    return value;
+  return Scan_Fully<T>(source, cursor, limit, handed_on);
+}
+
+#define ZORVEL_SCAN_INSTANCES(T)                                                                   \
+  template Scanned<T> Full_Scan(String_Ref, int64_t, int32_t, Handed_On<std::make_unsigned_t<T>>); \
+  template Scanned<T> Scan_Literal(String_Ref, int64_t, int32_t);                                  \
+  template T Scan_Handed_On(String_Ref, int64_t&, int32_t, Handed_On<std::make_unsigned_t<T>>);
 ZORVEL_SCAN_INSTANCES(int32_t)
 ZORVEL_SCAN_INSTANCES(int64_t)
 ZORVEL_SCAN_INSTANCES(uint32_t)
 ZORVEL_SCAN_INSTANCES(uint64_t)
 #undef ZORVEL_SCAN_INSTANCES
 
+// Inline where the scanners use it, so that the common based literal is one call.
 template <class U>
-Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base) {
+[[gnu::always_inline]] inline Based_Part_End<U> Common_Based_Part(const char* delimiter,
+                                                                  const char* end, U base) {
   if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0};
   const U always_fits = Bounds_By_Base<U>[base].always_fits;
   U value = 0;
   const auto take = [&](unsigned digit) { return Take_Fitting(value, base, always_fits, digit); };
   if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0};
-  const Walked walked = Walk_Numeral<Extended_Digits>(delimiter + 2, end, take);
+  const Walked walked =
+      Walk_Numeral<Extended_Digits>(delimiter + 2, end, take, static_cast<unsigned>(base));
   if (walked.end != Walk_End::Other || walked.at == end || *walked.at != *delimiter)
     return {nullptr, 0};
   return {walked.at + 1, value};

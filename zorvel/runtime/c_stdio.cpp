@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -52,14 +53,95 @@ void Unlock_Stream(Stream* s) {
 #endif
 }
 
+#if ZORVEL_GLIBC_STDIO
+
+namespace {
+
+// Whether the stream's bytes can be written past the C library: it is a stream on a descriptor
+// (not one on memory or on functions of the program's, which have none), not wide-oriented, has
+// a buffer, holds nothing read ahead, has no seek to make before writing and does not keep its
+// file offset (it was never sought), so that its buffer holds only bytes written, from its
+// start, and writing them and more to the descriptor is all a flush and a write would do.
+bool Can_Pass(const Stream* s) {
+  return s->_fileno >= 0 && s->_mode <= 0 && s->_offset < 0 && s->_IO_buf_base != nullptr &&
+         s->_IO_write_base == s->_IO_buf_base && s->_IO_read_end == s->_IO_write_base &&
+         s->_IO_read_ptr == s->_IO_read_end && s->_IO_write_ptr >= s->_IO_write_base;
+}
+
+// glibc keeps an unbuffered stream's one-byte buffer inside the stream; it never holds a byte
+// between calls.
+bool Unbuffered(const Stream* s) {
+  return s->_IO_buf_end - s->_IO_buf_base <= 1;
+}
+
+enum class Passed { No, Written, Failed };
+
+// What the buffer holds, then size bytes, in one system call (or more where the platform takes a
+// part): on an unbuffered stream, or for a block at least as large as the buffer, which the C
+// library would not keep either. The buffer is empty afterwards, also after a failure, which sets
+// the stream's error indicator: so the C library's flush leaves it.
+Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
+  if (!Can_Pass(s)) return Passed::No;
+  if (!Unbuffered(s) && size < static_cast<std::size_t>(s->_IO_buf_end - s->_IO_buf_base))
+    return Passed::No;
+  s->_mode = -1;  // byte-oriented from now on, as after the C library's own first write
+  iovec pieces[2] = {
+      {s->_IO_write_base, static_cast<std::size_t>(s->_IO_write_ptr - s->_IO_write_base)},
+      {const_cast<void*>(data), size}};
+  s->_IO_write_ptr = s->_IO_write_base;
+  iovec* next = pieces[0].iov_len == 0 ? pieces + 1 : pieces;
+  int count = static_cast<int>(pieces + 2 - next);
+  while (count > 0) {
+    const ssize_t written = writev(s->_fileno, next, count);
+    if (written < 0) {
+      s->_flags |= _IO_ERR_SEEN;
+      return Passed::Failed;
+    }
+    auto left = static_cast<std::size_t>(written);
+    for (; count > 0 && left >= next->iov_len; ++next, --count) left -= next->iov_len;
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
+  return Passed::Written;
+}
+
+}  // namespace
+
 bool Write_Block(const void* data, std::size_t size, Stream* s) {
   if (size == 0 || Write_Held(data, size, s)) return true;
-#if ZORVEL_GLIBC_STDIO
+  switch (Write_Past_Buffer(data, size, s)) {
+    case Passed::Written:
+      return true;
+    case Passed::Failed:
+      return false;
+    case Passed::No:
+      break;
+  }
   return fwrite_unlocked(data, size, 1, s) == 1;
-#else
-  return std::fwrite(data, size, 1, s) == 1;
-#endif
 }
+
+int Putc_Past_Buffer(int c, Stream* s) {
+  const auto byte = static_cast<unsigned char>(c);
+  switch (Write_Past_Buffer(&byte, 1, s)) {
+    case Passed::Written:
+      return byte;
+    case Passed::Failed:
+      return End_Of_File;
+    case Passed::No:
+      break;
+  }
+  return putc_unlocked(c, s);
+}
+
+#else
+
+bool Write_Block(const void* data, std::size_t size, Stream* s) {
+  return size == 0 || std::fwrite(data, size, 1, s) == 1;
+}
+
+#endif
 
 void Make_Unbuffered(Stream* s) {
   std::setvbuf(s, nullptr, _IONBF, 0);

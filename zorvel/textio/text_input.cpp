@@ -342,7 +342,11 @@ void Skip_Page() {
   Skip_Page(Current_Input());
 }
 
-char Get(Text_File file) {
+namespace {
+
+// Get's full path: the checks, a line terminator read ahead, then character by character. Out of
+// line, so that the common path needs no stack frame.
+[[gnu::noinline]] char Get_Checked(Text_File file) {
   const File_Lock hold(file);
   Check_Read_Status(file);
   if (file->line_end_read_ahead) {
@@ -350,6 +354,24 @@ char Get(Text_File file) {
     Count_Line_End(file);
   }
   return Take_Data_Character(file, "a-textio:409");
+}
+
+}  // namespace
+
+// The common character is taken in one step, with no call: on a file open for reading, with no
+// terminator read ahead and no other thread to lock out, the next byte when the stream holds it
+// and it is data. Anything else takes the full path.
+char Get(Text_File file) {
+  if (c_stdio::Single_Threaded() && file != nullptr && file->mode <= File_Mode::Inout_File &&
+      !file->line_end_read_ahead) {
+    const int held = c_stdio::Held_Byte(file->stream);
+    if (held != End && held != LF && held != FF) {
+      c_stdio::Take(file->stream, 1);
+      Advance(file->col);
+      return static_cast<char>(held);
+    }
+  }
+  return Get_Checked(file);
 }
 char Get() {
   return Get(Current_Input());

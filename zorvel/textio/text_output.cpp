@@ -21,16 +21,24 @@ void Put_Character(Text_File file, char item, const char* failure) {
   Advance(file->col);
 }
 
-// Writes text (at most Put_Line_Tail characters) and then ending as one block. When both go
-// into the stream's buffer without reaching the platform, writing the text and then the
-// terminators one by one is the same, and saves joining them in a copy; there they cannot fail.
+// Copies text and then ending into the stream's buffer when both fit there without reaching the
+// platform, as a run of putc would: writing them in one block or in pieces is then the same, and
+// nothing can fail. False, with nothing written, when they do not fit.
+bool Hold_Line(Text_File file, const char* text, std::size_t size, const char* ending,
+               std::size_t ending_size) {
+  char* room = c_stdio::Write_Room(file->stream, size + ending_size);
+  if (room == nullptr) return false;
+  std::memcpy(room, text, size);
+  room[size] = ending[0];
+  if (ending_size == 2) room[size + 1] = ending[1];
+  c_stdio::Wrote(file->stream, size + ending_size);
+  return true;
+}
+
+// Writes text (at most Put_Line_Tail characters) and then ending as one block.
 void Write_Line_Block(Text_File file, const char* text, std::size_t size, const char* ending,
                       std::size_t ending_size) {
-  if (c_stdio::Buffer_Holds(file->stream, size + ending_size)) {
-    c_stdio::Write_Held(text, size, file->stream);
-    c_stdio::Write_Held(ending, ending_size, file->stream);
-    return;
-  }
+  if (Hold_Line(file, text, size, ending, ending_size)) return;
   char block[Put_Line_Tail + 2];
   std::memcpy(block, text, size);
   std::memcpy(block + size, ending, ending_size);
@@ -68,15 +76,6 @@ void Put_Line(Text_File file, String_Ref item) {
     New_Line(file, 1);
     return;
   }
-  const char* text = item.Data();
-  int64_t length = item.Length();
-  if (length > Put_Line_Tail) {
-    const int64_t head = length - Put_Line_Tail;
-    Write_Buf(file, text, static_cast<std::size_t>(head));
-    Advance(file->col, head);
-    text += head;
-    length = Put_Line_Tail;
-  }
   // The terminators: LF, and FF when the line fills the page.
   const char ending[2] = {LF, FF};
   std::size_t ending_size = 1;
@@ -88,7 +87,20 @@ void Put_Line(Text_File file, String_Ref item) {
     line = 1;
     Advance(page);
   }
-  Write_Line_Block(file, text, static_cast<std::size_t>(length), ending, ending_size);
+  const char* text = item.Data();
+  auto length = static_cast<std::size_t>(item.Length());
+  // A line that stays in the buffer whole is copied there in one piece: nothing tells the pieces
+  // apart there.
+  if (!Hold_Line(file, text, length, ending, ending_size)) {
+    if (length > Put_Line_Tail) {
+      const std::size_t head = length - Put_Line_Tail;
+      Write_Buf(file, text, head);
+      Advance(file->col, static_cast<int64_t>(head));
+      text += head;
+      length = Put_Line_Tail;
+    }
+    Write_Line_Block(file, text, length, ending, ending_size);
+  }
   file->line = line;  // counted once written
   file->page = page;
   file->col = 1;

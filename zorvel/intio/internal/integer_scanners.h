@@ -87,7 +87,7 @@ constexpr bool Is_Extended_Digit(int c) {
 }
 
 // The decimal digits as a walk reads them: Value is a character's digit value, Count or more for
-// any other character.
+// any other character, and the underscore's value is that of no other character.
 struct Decimal_Digits {
   static constexpr unsigned Count = 10;
   static constexpr unsigned Value(char c) {
@@ -111,16 +111,19 @@ struct Walked {
 // Digits, each possibly preceded by one underscore. Each digit's value goes to take, which
 // returns false to stop the walk on that digit. Decimal numerals, based parts and exponents, on
 // the common path and in the full scan, all take this walk.
+// A digit is tested first, so that a digit costs one test, and the underscore by its value.
+// A walk that wants only the digits below a base passes it as count, so that a digit at or above
+// it ends the walk as any other character does, with no test of its own.
 template <class Digits, class Take>
-Walked Walk_Numeral(const char* c, const char* end, Take take) {
+Walked Walk_Numeral(const char* c, const char* end, Take take, unsigned count = Digits::Count) {
   for (; c != end; ++c) {
-    if (*c == '_') {
-      if (c + 1 == end || Digits::Value(c[1]) >= Digits::Count) return {c, Walk_End::Underscore};
-      ++c;
-    } else if (Digits::Value(*c) >= Digits::Count) {
-      break;
+    unsigned digit = Digits::Value(*c);
+    if (digit >= count) {
+      if (digit != Digits::Value('_')) break;
+      if (c + 1 == end || Digits::Value(c[1]) >= count) return {c, Walk_End::Underscore};
+      digit = Digits::Value(*++c);
     }
-    if (!take(Digits::Value(*c))) return {c, Walk_End::Refused};
+    if (!take(digit)) return {c, Walk_End::Refused};
   }
   return {c, Walk_End::Other};
 }
@@ -150,80 +153,121 @@ template <class U>
 Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base);
 
 // What the common path learned of a literal that it hands on to the full scan, which goes on
-// from there instead of starting over: past the sign, the numeral's value up to position, the
-// next character of the numeral to walk. Nothing is learned when no digit follows the sign (or
-// there is a blank first): the full scan then starts at the cursor. Filled by Common_Literal on
-// every way out that hands on, so that a caller need not clear it on the way in.
+// from there instead of starting over. In the numeral, the sign is taken, the cursor stands on
+// the numeral's next character to walk and value is what the numeral is worth up to there.
+// Otherwise nothing is learned (no digit follows the sign, or a blank comes first) and the cursor
+// is where the literal starts. Two registers wide, so that a hand-on passes it in registers.
+// Filled by Common_Literal on every way out that hands on, so that a caller need not clear it on
+// the way in.
 template <class U>
 struct Handed_On {
+  U value;
   bool in_numeral;
   bool minus;
-  int64_t position;
-  U value;
 };
 
-// The common literal: no blank before it, a sign ("-" only for a signed type), a numeral with
-// single underscores, maybe a based part (Common_Based_Part), no exponent, and a value that T
-// holds. Sets value, and cursor after the literal; false, with both unchanged, for any other
-// literal, which the full scan reads from handed_on. Each digit is taken in U while U holds any
-// digit after it, so that no wider type is needed.
+// The address of position in source; position lies in First .. limit + 1.
+inline const char* Address_Of(String_Ref source, int64_t position) {
+  return source.Data() + (position - source.First());
+}
+// The position of an address in source.
+inline int64_t Position_Of(String_Ref source, const char* address) {
+  return source.First() + (address - source.Data());
+}
+
+// Whether T holds the magnitude with the sign; negated in unsigned arithmetic, where the minimum
+// of the type needs no care.
+template <class T, class U>
+bool Take_Signed(U magnitude, bool minus, T& value) {
+  if (magnitude > static_cast<U>(std::numeric_limits<T>::max()) + U{minus}) return false;
+  value = static_cast<T>(minus ? U{0} - magnitude : magnitude);
+  return true;
+}
+
+// The common literal's decimal form, and the start of every common literal: no blank before it,
+// a sign ("-" only for a signed type), a decimal numeral with single underscores, then nothing
+// that goes on the literal ("#", ":", "E" or "e") and a value that T holds. Sets value, and
+// cursor after the literal; false for any other literal, which the rest of the common path
+// (Common_Based_Literal) or the full scan reads from cursor and handed_on; value is then
+// unchanged. Each digit is taken in U while U holds any digit after it, so that no wider type is
+// needed.
 template <class T, class U = std::make_unsigned_t<T>>
-bool Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
-                    Handed_On<U>& handed_on) {
+bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                            Handed_On<U>& handed_on) {
   constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
-  const auto from_scratch = [&handed_on] {
+  if (cursor > limit) {
     handed_on.in_numeral = false;
     return false;
-  };
-  if (cursor > limit) return from_scratch();
+  }
   ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read without At
-  const char* const first = source.Data() + (cursor - source.First());
-  const char* const end = source.Data() + (int64_t{limit} - source.First()) + 1;
+  const char* const first = Address_Of(source, cursor);
+  const char* const end = Address_Of(source, int64_t{limit} + 1);
   const bool minus = std::is_signed_v<T> && *first == '-';
   const char* const digits = first + int{minus || *first == '+'};
-  if (digits == end || !Is_Decimal_Digit(*digits)) return from_scratch();
+  if (digits == end || !Is_Decimal_Digit(*digits)) {
+    handed_on.in_numeral = false;
+    return false;
+  }
   U magnitude = Decimal_Digits::Value(*digits);
   const Walked numeral = Walk_Numeral<Decimal_Digits>(digits + 1, end, [&](unsigned digit) {
     return Take_Fitting(magnitude, U{10}, Always_Fits, digit);
   });
-  const auto hand_on = [&](const char* at, U value_so_far) {
-    handed_on = {true, minus, cursor + (at - first), value_so_far};
+  const char* const c = numeral.at;
+  cursor = Position_Of(source, c);
+  if (numeral.end == Walk_End::Other &&
+      (c == end || (*c != '#' && *c != ':' && *c != 'E' && *c != 'e')) &&
+      Take_Signed(magnitude, minus, value)) [[likely]]
+    return true;
+  handed_on = {magnitude, true, minus};
+  return false;
+}
+
+// The rest of a common literal that Common_Decimal_Literal handed on at the delimiter of a based
+// part (Common_Based_Part): then no exponent and a value that T holds. Sets value, and cursor
+// after the literal; false, with cursor and handed_on unchanged, for any other literal.
+template <class T, class U = std::make_unsigned_t<T>>
+bool Common_Based_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                          const Handed_On<U>& handed_on) {
+  if (!handed_on.in_numeral || cursor > limit) return false;
+  const char* const delimiter = Address_Of(source, cursor);
+  if (*delimiter != '#' && *delimiter != ':') return false;
+  const char* const end = Address_Of(source, int64_t{limit} + 1);
+  const Based_Part_End<U> based = Common_Based_Part(delimiter, end, handed_on.value);
+  const char* const c = based.next;
+  if (c == nullptr || (c != end && (*c == 'E' || *c == 'e')) ||
+      !Take_Signed(based.value, handed_on.minus, value))
     return false;
-  };
-  if (numeral.end != Walk_End::Other) return hand_on(numeral.at, magnitude);
-  const U numeral_value = magnitude;
-  const char* c = numeral.at;
-  if (c != end && (*c == '#' || *c == ':')) {
-    const Based_Part_End<U> based = Common_Based_Part(c, end, magnitude);
-    if (based.next == nullptr) return hand_on(numeral.at, numeral_value);
-    c = based.next;
-    magnitude = based.value;
-  }
-  if (c != end && (*c == 'E' || *c == 'e')) return hand_on(numeral.at, numeral_value);
-  if (magnitude > static_cast<U>(std::numeric_limits<T>::max()) + U{minus})
-    return hand_on(numeral.at, numeral_value);
-  cursor += c - first;
-  // Negated in unsigned arithmetic, where the minimum of the type needs no care.
-  value = static_cast<T>(minus ? U{0} - magnitude : magnitude);
+  cursor = Position_Of(source, c);
   return true;
+}
+
+// The common literal: the decimal one, or one with a common based part; any other literal the
+// full scan reads from cursor and handed_on, going on from where the common path stopped.
+template <class T, class U = std::make_unsigned_t<T>>
+bool Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                    Handed_On<U>& handed_on) {
+  return Common_Decimal_Literal(source, cursor, limit, value, handed_on) ||
+         Common_Based_Literal(source, cursor, limit, value, handed_on);
 }
 
 // Any literal, from scratch or going on from what the common path handed on; the reference that
 // the common path must agree with. Raises nothing.
 template <class T>
 Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
-                     const Handed_On<std::make_unsigned_t<T>>& handed_on = {});
+                     Handed_On<std::make_unsigned_t<T>> handed_on = {});
 
-// The full scan as the scanners read it and raise.
+// What the scanners read after Common_Decimal_Literal handed on: a common based part, else the
+// full scan, which raises as the scanners do. Out of line and its state in registers, so that
+// handing on is the decimal path's last jump and that path needs no frame of its own.
 template <class T>
 T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
-                 const Handed_On<std::make_unsigned_t<T>>& handed_on);
+                 Handed_On<std::make_unsigned_t<T>> handed_on);
 
 template <class T>
 T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit) {
   T value;
   Handed_On<std::make_unsigned_t<T>> handed_on;
-  if (Common_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+  if (Common_Decimal_Literal(source, cursor, limit, value, handed_on)) [[likely]]
     return value;
   return Scan_Handed_On<T>(source, cursor, limit, handed_on);
 }

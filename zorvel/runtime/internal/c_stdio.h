@@ -4,10 +4,11 @@
 //
 // With glibc, the character calls take the unlocked forms, and the hot paths of reading and
 // writing work on the stream's buffer as glibc's own inline getc and putc do, through the fields
-// that its public header declares. With another C library, or when ZORVEL_PORTABLE_STDIO is
-// defined (the CMake option of that name), only standard C calls are made on a stream: its
-// buffer is never shown, so Buffered is empty and Buffer_Holds false, and callers take their
-// byte-at-a-time path.
+// that its public header declares; bytes that would leave the buffer at once go to the
+// descriptor with what it holds (Write_Block). With another C library, or when
+// ZORVEL_PORTABLE_STDIO is defined (the CMake option of that name), only standard C calls are made
+// on a stream: its buffer is never shown, so Buffered is empty and Buffer_Holds false, and callers
+// take their byte-at-a-time path.
 #pragma once
 
 #include <cstddef>
@@ -66,18 +67,24 @@ inline int Getc(Stream* s);
 // The bytes that the next Getc calls return without the C library reading more, in order;
 // possibly none, and always none where the buffer is not reached into.
 inline std::string_view Buffered(Stream* s);
+// The first byte of Buffered, 0 .. 255, or End_Of_File when it is empty.
+inline int Held_Byte(Stream* s);
 // Takes the first count bytes of Buffered, as that many Getc calls would.
 inline void Take(Stream* s, std::size_t count);
 // One byte of push-back; End_Of_File when refused. Reaching into the buffer, the byte just read
 // is pushed back by stepping back over it, as glibc's ungetc does first, without the call.
 inline int Ungetc(int c, Stream* s);
-// End_Of_File when the byte could not be written.
+// End_Of_File when the byte could not be written. A byte that does not go into the stream's
+// buffer goes out as Write_Block's bytes do.
 inline int Putc(int c, Stream* s);
 inline bool Read_Error(Stream* s);
 inline bool At_End(Stream* s);
 inline void Clear_Error(Stream* s);
 // Whether all size bytes were written as one item. Bytes that fit in the stream's buffer are
-// copied there, where a run of putc would put them.
+// copied there, where a run of putc would put them. Bytes that reach the platform at once (on an
+// unbuffered stream), or a block at least as large as the buffer, go straight to the descriptor
+// after what the buffer holds, in one system call, where the C library would make one or two
+// and copy a part.
 bool Write_Block(const void* data, std::size_t size, Stream* s);
 // Whether size bytes written now stay in the stream's buffer, as from a run of putc, without
 // reaching the platform: then writing them in pieces is the same as in one block. Never so for
@@ -104,6 +111,10 @@ inline int Getc(Stream* s) {
 inline std::string_view Buffered(Stream* s) {
   return {s->_IO_read_ptr, static_cast<std::size_t>(s->_IO_read_end - s->_IO_read_ptr)};
 }
+inline int Held_Byte(Stream* s) {
+  return s->_IO_read_ptr < s->_IO_read_end ? static_cast<unsigned char>(*s->_IO_read_ptr)
+                                           : End_Of_File;
+}
 inline void Take(Stream* s, std::size_t count) {
   s->_IO_read_ptr += count;
 }
@@ -116,8 +127,11 @@ inline int Ungetc(int c, Stream* s) {
   }
   return std::ungetc(c, s);
 }
+// Putc of a byte that does not go into the stream's buffer.
+int Putc_Past_Buffer(int c, Stream* s);
 inline int Putc(int c, Stream* s) {
-  return putc_unlocked(c, s);
+  if (s->_IO_write_ptr < s->_IO_write_end) return putc_unlocked(c, s);
+  return Putc_Past_Buffer(c, s);
 }
 inline bool Read_Error(Stream* s) {
   return ferror_unlocked(s) != 0;
@@ -161,6 +175,9 @@ inline int Getc(Stream* s) {
 }
 inline std::string_view Buffered(Stream* /*s*/) {
   return {};
+}
+inline int Held_Byte(Stream* /*s*/) {
+  return End_Of_File;
 }
 inline void Take(Stream* s, std::size_t count) {
   for (; count > 0; --count) std::getc(s);

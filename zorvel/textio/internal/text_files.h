@@ -9,9 +9,10 @@
 
 namespace zorvel {
 
-// Counters stop at Count_Last rather than overflow.
+// Counters stop at Count_Last rather than overflow. Without a branch: on the hot paths a
+// compare and an add cost less than a jump.
 inline void Advance(Count& counter) {
-  if (counter < Count_Last) ++counter;
+  counter += counter != Count_Last ? 1 : 0;
 }
 inline void Advance(Count& counter, int64_t by) {
   counter = static_cast<Count>(counter + by < Count_Last ? counter + by : Count_Last);
