@@ -45,6 +45,8 @@ ROWS = [
     ("Value_Integer, a malformed literal (raises)", "BM_Value_Integer_Malformed",
      "std::stoi (throws)", "BM_stoi_Malformed", 1.0),
     ("Try_Value_Integer, a malformed literal", "BM_Try_Value_Integer_Malformed",
+     "std::from_chars", "BM_from_chars_Malformed", 1.0),
+    ("Try_Value_Integer, a malformed literal", "BM_Try_Value_Integer_Malformed",
      "Value_Integer (raises)", "BM_Value_Integer_Malformed", None),
     ("Set_Image_Width_Integer, width 11", "BM_Set_Image_Width_Integer",
      "std::to_chars + padding", "BM_to_chars_padded", 1.0),

@@ -2,7 +2,7 @@
 // decimals and on one-digit literals; Try_Value_Integer beside Value_Integer; based and
 // underscored literals beside a plain loop, as a user without a scanner would write it; and the
 // cost of a malformed literal, raised by Value_Integer, thrown by std::stoi and returned by
-// Try_Value_Integer.
+// Try_Value_Integer and std::from_chars.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -162,6 +162,18 @@ void BM_Try_Value_Integer_Malformed(benchmark::State& state) {
                     [](std::string_view literal) { return !Try_Value_Integer(Indexed(literal)); });
 }
 
+// The same literals through std::from_chars, as a C++ user checks a whole literal with it: a
+// failure, or digits that stop before the literal's end.
+void BM_from_chars_Malformed(benchmark::State& state) {
+  Fail_On_Malformed(state, [](std::string_view literal) {
+    int32_t value = 0;
+    const char* const end = literal.data() + literal.size();
+    const std::from_chars_result result = std::from_chars(literal.data(), end, value);
+    benchmark::DoNotOptimize(value);
+    return result.ec != std::errc() || result.ptr != end;
+  });
+}
+
 BENCHMARK_CAPTURE(BM_Scan_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Value_Integer, mixed, Mixed_Decimals);
 BENCHMARK_CAPTURE(BM_Try_Value_Integer, mixed, Mixed_Decimals);
@@ -176,6 +188,7 @@ BENCHMARK_CAPTURE(BM_Scan_Integer, underscored, Underscored_Literals);
 BENCHMARK_CAPTURE(BM_Plain_Underscored, underscored, Underscored_Literals);
 BENCHMARK(BM_Value_Integer_Malformed);
 BENCHMARK(BM_Try_Value_Integer_Malformed);
+BENCHMARK(BM_from_chars_Malformed);
 BENCHMARK(BM_stoi_Malformed);
 
 }  // namespace

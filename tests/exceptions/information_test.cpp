@@ -145,5 +145,67 @@ TEST(Tailored_Exception_Information, Uses_The_Traceback_Decorator_When_Set) {
             "Exception name: CONSTRAINT_ERROR\ndecorated 2 from 255\n");
 }
 
+TEST(Conversions, Occurrence_From_Text) {
+  EXPECT_EQ(String_To_EO("").Id, Null_Id);
+
+  const Exception_Occurrence x = String_To_EO(
+      "Exception name: CONSTRAINT_ERROR\n"
+      "Message: quandrel:9 range check failed\n"
+      "PID: 42\n"
+      "Call stack traceback locations:\n"
+      "0xff 0x1000 0x0\n"
+      "anything after the traceback is ignored\n");
+  EXPECT_EQ(x.Id, Constraint_Error);
+  EXPECT_EQ(x.Message(), "quandrel:9 range check failed");
+  EXPECT_EQ(x.Pid, 42);
+  ASSERT_EQ(x.Num_Tracebacks, 3);
+  EXPECT_EQ(x.Tracebacks[0], 0xffu);
+  EXPECT_EQ(x.Tracebacks[1], 0x1000u);
+  EXPECT_EQ(x.Tracebacks[2], 0u);
+  EXPECT_TRUE(x.Exception_Raised);
+  EXPECT_FALSE(x.Cleanup_Flag);
+
+  const Exception_Occurrence bare = String_To_EO("Exception name: PROGRAM_ERROR\n");
+  EXPECT_EQ(bare.Id, Program_Error);
+  EXPECT_EQ(bare.Msg_Length, 0);
+  EXPECT_EQ(bare.Pid, 0);
+  EXPECT_EQ(bare.Num_Tracebacks, 0);
+
+  const Exception_Occurrence created = String_To_EO("Exception name: NEW.KIND_OF_ERROR\n");
+  EXPECT_EQ(Full_Name_Of(created.Id), "NEW.KIND_OF_ERROR");
+  EXPECT_EQ(Internal_Exception("NEW.KIND_OF_ERROR", false), created.Id);
+
+  std::string fifty = "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n";
+  for (int i = 0; i < 50; ++i) fifty += i == 0 ? "0xa" : " 0xa";
+  EXPECT_EQ(String_To_EO(fifty + "\n").Num_Tracebacks, 50);
+  EXPECT_EQ(String_To_EO(std::string("Exception name: PROGRAM_ERROR\nMessage: ") +
+                         std::string(300, 'x') + "\n")
+                .Msg_Length,
+            200);
+}
+
+TEST(Conversions, Malformed_Occurrence_Text_Is_Refused) {
+  std::string fifty_one = "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x1";
+  for (int i = 0; i < 50; ++i) fifty_one += " 0x1";
+  const std::vector<std::string> texts = {
+      "Exception nam: PROGRAM_ERROR\n",
+      "\n",
+      "Exception name: PROGRAM_ERROR\nMsg: hello\n",
+      "Exception name: PROGRAM_ERROR\nPIX: 3\n",
+      "Exception name: PROGRAM_ERROR\nPID: 3x\n",
+      "Exception name: PROGRAM_ERROR\nPID: 99999999999\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback location:\n0x1\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n1x1\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0xFF\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x1g\n",
+      "Exception name: PROGRAM_ERROR\nCall stack traceback locations:\n0x11112222333344445\n",
+      fifty_one + "\n",
+  };
+  for (const std::string& text : texts)
+    EXPECT_EQ(Outcome_Of([&] { String_To_EO(text); }),
+              "PROGRAM_ERROR : bad exception occurrence in stream input")
+        << text;
+}
+
 }  // namespace
 }  // namespace zorvel

@@ -97,6 +97,17 @@ void Check_Available_Memory(uint32_t size) {
   Check_Budget(size, lock);
 }
 
+void Charge(uint32_t size) {
+  Task_Lock lock;
+  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
+  Budget -= size;
+}
+
+void Credit(uint32_t size) {
+  const Task_Lock lock;
+  Budget += size;
+}
+
 void* Alloc(uint32_t size) {
   Check_Size(size);
   const uint32_t request = size == 0 ? 1 : size;

@@ -19,6 +19,12 @@ void* Realloc(void* block, uint32_t size);
 // Reads the limit on first use; Storage_Error when size does not fit the budget.
 void Check_Available_Memory(uint32_t size);
 
+// Charges size bytes to the budget for memory that the run-time keeps outside the heap but
+// counts as heap (a raise's propagation state), with the checks and the Storage_Error of an
+// Alloc of size; Credit gives them back.
+void Charge(uint32_t size);
+void Credit(uint32_t size);
+
 // The bytes still allowed (0 until the limit has been read); all arithmetic modulo 2**32.
 uint32_t Available_Memory();
 

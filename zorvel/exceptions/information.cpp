@@ -23,11 +23,11 @@ static_assert(BEI_Name_Header.size() + 1 + BEI_Msg_Header.size() + 1 + BEI_PID_H
 constexpr int32_t Traceback_Entry_Length = 19;
 constexpr int32_t Traceback_Overhead = 33;  // the header, its line feed and the last line feed
 constexpr int32_t Address_Field_Length = 18;
-static_assert(2 + 2 * sizeof(Code_Address) <= Address_Field_Length);
+static_assert(Address_Prefix.size() + 2 * sizeof(Code_Address) <= Address_Field_Length);
 static_assert(Address_Field_Length + 1 <= Traceback_Entry_Length);
 static_assert(BETB_Header.size() + 2 <= Traceback_Overhead);
 
-constexpr char Hex_Digits[] = "0123456789abcdef";
+constexpr std::string_view Hex_Digits = "0123456789abcdef";
 
 std::string_view Name_Of(Exception_Id id) {
   if (id == Null_Id) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-exexda", 474);
@@ -82,8 +82,8 @@ int32_t Append_Info_Address(Code_Address a, String_Buffer info, int32_t ptr) {
     field[--first] = Hex_Digits[a % 16];
     a /= 16;
   } while (a != 0);
-  field[--first] = 'x';
-  field[--first] = '0';
+  first -= static_cast<int>(Address_Prefix.size());
+  Address_Prefix.copy(field + first, Address_Prefix.size());
   return Append_Info_String({field + first, static_cast<std::size_t>(Address_Field_Length - first)},
                             info, ptr);
 }
@@ -197,6 +197,92 @@ std::string Tailored_Exception_Information(const Exception_Occurrence& x) {
 
 std::string EO_To_String(const Exception_Occurrence& x) {
   return x.Id == Null_Id ? std::string() : Exception_Information(x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The text read back, line by line, with the headers that wrote it.
+
+namespace {
+
+[[noreturn]] void Bad_Occurrence_Text() {
+  Raise_Exception_Always(Program_Error, "bad exception occurrence in stream input");
+}
+
+// Hands out the text line by line, each without its line feed.
+class Line_Reader {
+ public:
+  explicit Line_Reader(std::string_view text) : rest_(text) {}
+  bool More() const { return !rest_.empty(); }
+  std::string_view Next() {
+    const std::size_t end = std::min(rest_.find('\n'), rest_.size());
+    const std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(std::min(end + 1, rest_.size()));
+    return line;
+  }
+  char Peek() const { return rest_.empty() ? '\0' : rest_.front(); }
+
+ private:
+  std::string_view rest_;
+};
+
+std::string_view After(std::string_view line, std::string_view header) {
+  if (!line.starts_with(header)) Bad_Occurrence_Text();
+  return line.substr(header.size());
+}
+
+// The partition line: "PID:", one more character, then decimal digits only, within Natural.
+int32_t Read_Pid(std::string_view line) {
+  After(line, BEI_PID_Header.substr(0, BEI_PID_Header.size() - 1));
+  int64_t value = 0;
+  for (char c : line.substr(std::min(BEI_PID_Header.size(), line.size()))) {
+    if (c < '0' || c > '9') Bad_Occurrence_Text();
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) Bad_Occurrence_Text();
+  }
+  return static_cast<int32_t>(value);
+}
+
+// Traceback entries: the prefix and lower-case hex digits, each ended by a blank or the line's
+// end.
+void Read_Tracebacks(std::string_view line, Exception_Occurrence& x) {
+  while (!line.empty()) {
+    if (x.Num_Tracebacks == Max_Tracebacks) Bad_Occurrence_Text();
+    line = After(line, Address_Prefix);
+    Code_Address value = 0;
+    int digits = 0;
+    for (; !line.empty() && line.front() != ' '; line.remove_prefix(1)) {
+      const std::size_t digit = Hex_Digits.find(line.front());
+      if (digit == Hex_Digits.npos || ++digits > 2 * static_cast<int>(sizeof(Code_Address)))
+        Bad_Occurrence_Text();
+      value = value * 16 + digit;
+    }
+    if (!line.empty()) line.remove_prefix(1);  // the blank
+    x.Tracebacks[x.Num_Tracebacks++] = value;
+  }
+}
+
+// The message line's text, cut to 200 characters.
+void Read_Message(std::string_view text, Exception_Occurrence& x) {
+  const auto length = std::min<std::size_t>(text.size(), Max_Message_Length);
+  text.copy(x.Msg.data(), length);
+  x.Msg_Length = static_cast<int32_t>(length);
+}
+
+}  // namespace
+
+Exception_Occurrence String_To_EO(std::string_view s) {
+  Exception_Occurrence x;
+  if (s.empty()) return x;
+  Line_Reader lines(s);
+  x.Id = Internal_Exception(After(lines.Next(), BEI_Name_Header), true);
+  if (lines.Peek() == BEI_Msg_Header.front()) Read_Message(After(lines.Next(), BEI_Msg_Header), x);
+  if (lines.Peek() == BEI_PID_Header.front()) x.Pid = Read_Pid(lines.Next());
+  if (lines.More()) {
+    if (lines.Next() != BETB_Header) Bad_Occurrence_Text();
+    Read_Tracebacks(lines.Next(), x);
+  }
+  x.Exception_Raised = true;
+  return x;
 }
 
 }  // namespace zorvel

@@ -25,6 +25,8 @@ inline constexpr std::string_view BEI_Name_Header = "Exception name: ";
 inline constexpr std::string_view BEI_Msg_Header = "Message: ";
 inline constexpr std::string_view BEI_PID_Header = "PID: ";
 inline constexpr std::string_view BETB_Header = "Call stack traceback locations:";
+// What opens each traceback entry, before its lower-case hexadecimal digits.
+inline constexpr std::string_view Address_Prefix = "0x";
 
 // Turns the traceback entries of an occurrence into a text. Null here; nothing in the
 // run-time sets it.
@@ -79,5 +81,9 @@ std::string Tailored_Exception_Traceback(const Exception_Occurrence& x);
 std::string Tailored_Exception_Information(const Exception_Occurrence& x);
 // Empty for a null identity, else Exception_Information; String_To_EO reads it back.
 std::string EO_To_String(const Exception_Occurrence& x);
+// The occurrence that a text of EO_To_String describes (Null_Occurrence for an empty text), with
+// Exception_Raised set; a name not yet registered makes a new identity. Program_Error "bad
+// exception occurrence in stream input" for a text of the wrong form.
+Exception_Occurrence String_To_EO(std::string_view s);
 
 }  // namespace zorvel

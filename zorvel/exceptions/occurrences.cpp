@@ -8,6 +8,7 @@
 #include "zorvel/core/heap.h"
 #include "zorvel/core/hooks.h"
 #include "zorvel/exceptions/fault_mapping.h"
+#include "zorvel/exceptions/internal/occurrences.h"
 #include "zorvel/exceptions/last_chance.h"
 #include "zorvel/exceptions/traceback.h"
 
@@ -76,54 +77,97 @@ const Check_Entry& Check_Of(Check_Code code) {
 }
 
 // The raise code is marked ZORVEL_RAISE_CODE, which keeps it out of tracebacks.
+//
+// Each raise entry throws from its own frame: the steps before the throw are calls that return,
+// and the throw (Propagate) is written into every entry. The unwinder visits each frame between
+// the throw and its handler twice, once to find the handler and once to leave the frames, and
+// each visit costs it a search of the call-frame tables: a frame fewer is two searches fewer.
+
+// A fixed set of states, taken and given back with one atomic step each, which any thread, and
+// a signal handler, may make. The states are made once; taking one resets only what a new
+// propagation reads (the saved occurrence is written before it is read).
+template <int Count>
+class State_Pool {
+ public:
+  Propagation_State* Take() noexcept {
+    for (int k = 0; k < Count; ++k) {
+      if (taken_[k].load(std::memory_order_relaxed)) continue;
+      if (taken_[k].exchange(true, std::memory_order_acquire)) continue;
+      states_[k].handles = 1;
+      states_[k].has_saved = false;
+      return &states_[k];
+    }
+    return nullptr;
+  }
+
+  bool Holds(const Propagation_State* state) const noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(state);
+    const auto first = reinterpret_cast<std::uintptr_t>(states_);
+    return address >= first && address < first + sizeof(states_);
+  }
+
+  // state is one of these.
+  void Give_Back(const Propagation_State* state) noexcept {
+    taken_[state - states_].store(false, std::memory_order_release);
+  }
+
+ private:
+  Propagation_State states_[Count];
+  std::atomic<bool> taken_[Count]{};
+};
+
+// The states of ordinary raises. One is charged to the budget as the heap block it stands for
+// while it is held, so the memory limit bears on raises as before, but the heap is asked only
+// when all of them are held: raises nested deeper than this, or more threads raising at once.
+constexpr int Raise_State_Count = 16;
+constinit State_Pool<Raise_State_Count> Raise_States;
 
 // States kept for the raise of the heap's refusal of a state: without a state, that raise could
 // not keep the occurrence it displaces, which its handler's completion must make current again.
 // Nested refusals beyond these go without a state. A fault's raise takes one too, since it must
-// not wait for an allocator that the faulting code may have left locked. The threads share
-// the reserve: a state is taken and given back with one atomic step, which a signal handler may
-// make too.
+// not wait for an allocator that the faulting code may have left locked. They are not charged.
+constexpr int Reserve_Count = 8;
+constinit State_Pool<Reserve_Count> Reserve;
+
 enum class State_Source { Heap, Reserve };
 
-constexpr int Reserve_Count = 8;
-Propagation_State Reserve[Reserve_Count];
-std::atomic<bool> Reserve_Taken[Reserve_Count];
-
+// A state charged to the budget: from Raise_States, or from the heap when none is free.
 ZORVEL_RAISE_CODE
-Propagation_State* Reserve_State() {
-  for (int k = 0; k < Reserve_Count; ++k) {
-    if (Reserve_Taken[k].exchange(true, std::memory_order_acquire)) continue;
-    return new (&Reserve[k]) Propagation_State{};
-  }
-  return nullptr;
+Propagation_State* Charged_State() {
+  Charge(sizeof(Propagation_State));
+  if (Propagation_State* state = Raise_States.Take()) return state;
+  Credit(sizeof(Propagation_State));
+  return new (Alloc(sizeof(Propagation_State))) Propagation_State{};
 }
 
-// A state given back: to the reserve, or to the heap.
+// A state given back: to its pool, or to the heap.
 void Give_Back(Propagation_State* state) noexcept {
-  state->~Propagation_State();
-  for (int k = 0; k < Reserve_Count; ++k) {
-    if (state != &Reserve[k]) continue;
-    Reserve_Taken[k].store(false, std::memory_order_release);
-    return;
+  if (Raise_States.Holds(state)) {
+    Credit(sizeof(Propagation_State));
+    Raise_States.Give_Back(state);
+  } else if (Reserve.Holds(state)) {
+    Reserve.Give_Back(state);
+  } else {
+    state->~Propagation_State();
+    Free(state);
   }
-  Free(state);
 }
 
-// A new propagation state: from the heap, or from the reserve for a fault and for the
-// Storage_Error of a refusal, whose own preparation must not ask the heap again. Null only when
-// a refusal finds the reserve exhausted: that Storage_Error propagates without a state.
+// A new propagation state: a charged one, or one from the reserve for a fault and for the
+// Storage_Error of a refused charge, whose own preparation must not ask the budget again. Null
+// only when a refusal finds the reserve exhausted: that Storage_Error propagates without a state.
 ZORVEL_RAISE_CODE
 Propagation_State* New_State(State_Source source) {
-  static thread_local bool allocating = false;  // this thread's raise is asking the heap
-  if (allocating) return Reserve_State();
+  static thread_local bool charging = false;  // this thread's raise is asking the budget
+  if (charging) return Reserve.Take();
   if (source == State_Source::Reserve) {
-    if (Propagation_State* state = Reserve_State()) return state;
+    if (Propagation_State* state = Reserve.Take()) return state;
   }
-  allocating = true;
+  charging = true;
   struct Done {
-    ~Done() { allocating = false; }
+    ~Done() { charging = false; }
   } done;
-  return new (Alloc(sizeof(Propagation_State))) Propagation_State{};
+  return Charged_State();
 }
 
 // The first step of every raise (see "How a raise travels" in docs/architecture.md): a propagation
@@ -153,19 +197,6 @@ Exception_Occurrence& Begin_Raise(Exception_Id e, State_Source source = State_So
   return x;
 }
 
-// Set from the start of a fault's raise to its throw, which may instead be the Storage_Error of
-// a refused state; each thread raises its own faults.
-thread_local bool Raising_Fault = false;
-
-ZORVEL_RAISE_CODE
-[[noreturn]] void Propagate() {
-  Exception_Occurrence& x = Current_Occurrence();
-  Call_Chain(x);
-  const bool from_fault = Raising_Fault;
-  Raising_Fault = false;
-  throw Propagation(x, from_fault);
-}
-
 ZORVEL_RAISE_CODE
 void Set_Message(Exception_Occurrence& x, std::string_view message) {
   const auto length = std::min<std::size_t>(message.size(), Max_Message_Length);
@@ -173,23 +204,47 @@ void Set_Message(Exception_Occurrence& x, std::string_view message) {
   x.Msg_Length = static_cast<int32_t>(length);
 }
 
+// The steps of a raise with a message string before its throw.
 ZORVEL_RAISE_CODE
-[[noreturn]] void Raise_With_Message(Exception_Id e, std::string_view message, bool defer,
-                                     State_Source source = State_Source::Heap) {
+Exception_Occurrence& Ready_With_Message(Exception_Id e, std::string_view message, bool defer,
+                                         State_Source source = State_Source::Heap) {
   // The message may lie in Current_Occurrence, which the preparation copies but never changes.
   Exception_Occurrence& x = Begin_Raise(e, source);
   Set_Message(x, message);
   if (defer) Soft_Links.Abort_Defer();
-  Propagate();
+  return x;
 }
 
+// The same with a location message.
 ZORVEL_RAISE_CODE
-[[noreturn]] void Reraise_Copy(const Exception_Occurrence& source, bool defer) {
+Exception_Occurrence& Ready_With_Location(Exception_Id e, const char* file, int32_t line,
+                                          const char* words) {
+  std::array<char, Max_Message_Length> message;
+  const int32_t length = detail::Build_Location_Message(message, file, line, words);
+  return Ready_With_Message(e, {message.data(), static_cast<std::size_t>(length)}, true);
+}
+
+// The steps of a re-raise of a copy of source before its throw.
+ZORVEL_RAISE_CODE
+Exception_Occurrence& Ready_Copy(const Exception_Occurrence& source, bool defer) {
   Exception_Occurrence& x = Current_Occurrence();
   Prepare_For_Propagation(x);
   Save_Occurrence(x, source);
   if (defer) Soft_Links.Abort_Defer();
-  Propagate();
+  return x;
+}
+
+// Set from the start of a fault's raise to its throw, which may instead be the Storage_Error of
+// a refused state; each thread raises its own faults.
+thread_local bool Raising_Fault = false;
+
+// The last step of every raise, written into each raise entry: the traceback, when they are on,
+// and the throw.
+[[noreturn, gnu::always_inline]] inline void Propagate(Exception_Occurrence& x) {
+  Call_Chain(x);
+  const bool from_fault = Raising_Fault;
+  Raising_Fault = false;
+  throw Propagation(x, from_fault);
 }
 
 // Makes the occurrence that was current before state's raise current again, or, when a newer
@@ -227,24 +282,24 @@ const char* Check_Words(Check_Code code) {
 
 ZORVEL_RAISE_CODE
 void Raise_Exception(Exception_Id e, std::string_view message) {
-  if (e != Null_Id) Raise_Exception_Always(e, message);
+  if (e != Null_Id) Propagate(Ready_With_Message(e, message, true));
 }
 
 ZORVEL_RAISE_CODE
 void Raise_Exception_Always(Exception_Id e, std::string_view message) {
-  Raise_With_Message(e, message, true);
+  Propagate(Ready_With_Message(e, message, true));
 }
 
 ZORVEL_RAISE_CODE
 void Raise_Exception_No_Defer(Exception_Id e, std::string_view message) {
-  Raise_With_Message(e, message, false);
+  Propagate(Ready_With_Message(e, message, false));
 }
 
 ZORVEL_RAISE_CODE
 void Raise_With_Msg(Exception_Id e) {
-  Begin_Raise(e);
+  Exception_Occurrence& x = Begin_Raise(e);
   Soft_Links.Abort_Defer();
-  Propagate();
+  Propagate(x);
 }
 
 namespace detail {
@@ -253,7 +308,9 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
                                int32_t line, const char* words) {
   int32_t length = 0;
   auto append = [&](const char* text) {
-    for (; *text != '\0' && length < Max_Message_Length; ++text) message[length++] = *text;
+    const auto count = std::min<std::size_t>(std::strlen(text), Max_Message_Length - length);
+    std::memcpy(message.data() + length, text, count);
+    length += static_cast<int32_t>(count);
   };
   append(file);
   if (line > 0) {
@@ -276,45 +333,53 @@ int32_t Build_Location_Message(std::array<char, Max_Message_Length>& message, co
 ZORVEL_RAISE_CODE
 void Raise_With_Location_And_Msg(Exception_Id e, const char* file, int32_t line,
                                  const char* words) {
-  std::array<char, Max_Message_Length> message;
-  const int32_t length = Build_Location_Message(message, file, line, words);
-  Raise_Exception_Always(e, {message.data(), static_cast<std::size_t>(length)});
+  Propagate(Ready_With_Location(e, file, line, words));
 }
 
 }  // namespace detail
 
 using detail::Build_Location_Message;
-using detail::Raise_With_Location_And_Msg;
 
 ZORVEL_RAISE_CODE
 void Raise_Constraint_Error(const char* file, int32_t line) {
-  Raise_With_Location_And_Msg(Constraint_Error, file, line, nullptr);
+  Propagate(Ready_With_Location(Constraint_Error, file, line, nullptr));
 }
 ZORVEL_RAISE_CODE
 void Raise_Constraint_Error_Msg(const char* file, int32_t line, const char* words) {
-  Raise_With_Location_And_Msg(Constraint_Error, file, line, words);
+  Propagate(Ready_With_Location(Constraint_Error, file, line, words));
 }
 ZORVEL_RAISE_CODE
 void Raise_Program_Error(const char* file, int32_t line) {
-  Raise_With_Location_And_Msg(Program_Error, file, line, nullptr);
+  Propagate(Ready_With_Location(Program_Error, file, line, nullptr));
 }
 ZORVEL_RAISE_CODE
 void Raise_Program_Error_Msg(const char* file, int32_t line, const char* words) {
-  Raise_With_Location_And_Msg(Program_Error, file, line, words);
+  Propagate(Ready_With_Location(Program_Error, file, line, words));
 }
 ZORVEL_RAISE_CODE
 void Raise_Storage_Error(const char* file, int32_t line) {
-  Raise_With_Location_And_Msg(Storage_Error, file, line, nullptr);
+  Propagate(Ready_With_Location(Storage_Error, file, line, nullptr));
 }
 ZORVEL_RAISE_CODE
 void Raise_Storage_Error_Msg(const char* file, int32_t line, const char* words) {
-  Raise_With_Location_And_Msg(Storage_Error, file, line, words);
+  Propagate(Ready_With_Location(Storage_Error, file, line, words));
 }
+
+namespace detail {
+
+ZORVEL_RAISE_CODE
+Exception_Occurrence& Ready_Check_Failure(Check_Code code, const char* file, int32_t line) {
+  const Check_Entry& check = Check_Of(code);
+  Exception_Occurrence& x = Ready_With_Location(check.exception, file, line, check.words);
+  Call_Chain(x);
+  return x;
+}
+
+}  // namespace detail
 
 ZORVEL_RAISE_CODE
 void Raise_Check_Failure(Check_Code code, const char* file, int32_t line) {
-  const Check_Entry& check = Check_Of(code);
-  Raise_With_Location_And_Msg(check.exception, file, line, check.words);
+  detail::Raise_Check_Failure_Here(code, file, line);
 }
 
 ZORVEL_RAISE_CODE
@@ -322,8 +387,8 @@ void Raise_From_Signal_Handler(Exception_Id e, const char* text) {
   std::array<char, Max_Message_Length> message;
   const int32_t length = Build_Location_Message(message, text, 0, nullptr);
   Raising_Fault = true;
-  Raise_With_Message(e, {message.data(), static_cast<std::size_t>(length)}, true,
-                     State_Source::Reserve);
+  Propagate(Ready_With_Message(e, {message.data(), static_cast<std::size_t>(length)}, true,
+                               State_Source::Reserve));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,22 +403,22 @@ void Reraise() {
   else
     ++x.Private_Data->handles;
   Soft_Links.Abort_Defer();
-  Propagate();
+  Propagate(x);
 }
 
 ZORVEL_RAISE_CODE
 void Reraise_Occurrence(const Exception_Occurrence& x) {
-  if (x.Id != Null_Id) Reraise_Copy(x, true);
+  if (x.Id != Null_Id) Propagate(Ready_Copy(x, true));
 }
 
 ZORVEL_RAISE_CODE
 void Reraise_Occurrence_Always(const Exception_Occurrence& x) {
-  Reraise_Copy(x, true);
+  Propagate(Ready_Copy(x, true));
 }
 
 ZORVEL_RAISE_CODE
 void Reraise_Occurrence_No_Defer(const Exception_Occurrence& x) {
-  Reraise_Copy(x, false);
+  Propagate(Ready_Copy(x, false));
 }
 
 void Save_Occurrence(Exception_Occurrence& target, const Exception_Occurrence& source) {
@@ -432,7 +497,7 @@ bool Handles(const Propagation& raised, std::initializer_list<Choice> choices) {
   const bool caught = std::any_of(choices.begin(), choices.end(), [&](const Choice& choice) {
     return choice.Matches(raised.Id());
   });
-  if (caught && raised.From_Fault()) Fault_Handled();
+  if (caught && raised.from_fault_) Fault_Handled();
   if (caught) Notify_Handled_Exception();
   return caught;
 }
@@ -502,86 +567,6 @@ std::string EId_To_String(Exception_Id id) {
 
 Exception_Id String_To_EId(std::string_view s) {
   return s.empty() ? Null_Id : Internal_Exception(s, true);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-[[noreturn]] void Bad_Occurrence_Text() {
-  Raise_Exception_Always(Program_Error, "bad exception occurrence in stream input");
-}
-
-// Hands out the text line by line, each without its line feed.
-class Line_Reader {
- public:
-  explicit Line_Reader(std::string_view text) : rest_(text) {}
-  bool More() const { return !rest_.empty(); }
-  std::string_view Next() {
-    const std::size_t end = std::min(rest_.find('\n'), rest_.size());
-    const std::string_view line = rest_.substr(0, end);
-    rest_.remove_prefix(std::min(end + 1, rest_.size()));
-    return line;
-  }
-  char Peek() const { return rest_.empty() ? '\0' : rest_.front(); }
-
- private:
-  std::string_view rest_;
-};
-
-std::string_view After(std::string_view line, std::string_view header) {
-  if (!line.starts_with(header)) Bad_Occurrence_Text();
-  return line.substr(header.size());
-}
-
-// The partition number: decimal digits only, within Natural.
-int32_t Read_Pid(std::string_view digits) {
-  int64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') Bad_Occurrence_Text();
-    value = value * 10 + (c - '0');
-    if (value > INT32_MAX) Bad_Occurrence_Text();
-  }
-  return static_cast<int32_t>(value);
-}
-
-// Traceback entries: "0x" and lower-case hex digits, each ended by a blank or the line's end.
-void Read_Tracebacks(std::string_view line, Exception_Occurrence& x) {
-  while (!line.empty()) {
-    if (x.Num_Tracebacks == Max_Tracebacks) Bad_Occurrence_Text();
-    line = After(line, "0x");
-    Code_Address value = 0;
-    int digits = 0;
-    for (; !line.empty() && line.front() != ' '; line.remove_prefix(1)) {
-      const char c = line.front();
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (digit < 0 || ++digits > 2 * static_cast<int>(sizeof(Code_Address))) Bad_Occurrence_Text();
-      value = value * 16 + static_cast<Code_Address>(digit);
-    }
-    if (!line.empty()) line.remove_prefix(1);  // the blank
-    x.Tracebacks[x.Num_Tracebacks++] = value;
-  }
-}
-
-}  // namespace
-
-Exception_Occurrence String_To_EO(std::string_view s) {
-  Exception_Occurrence x;
-  if (s.empty()) return x;
-  Line_Reader lines(s);
-  x.Id = Internal_Exception(After(lines.Next(), "Exception name: "), true);
-  if (lines.Peek() == 'M') Set_Message(x, After(lines.Next(), "Message: "));
-  if (lines.Peek() == 'P') {
-    const std::string_view line = lines.Next();
-    After(line, "PID:");
-    x.Pid = Read_Pid(line.substr(std::min<std::size_t>(5, line.size())));
-  }
-  if (lines.More()) {
-    if (lines.Next() != "Call stack traceback locations:") Bad_Occurrence_Text();
-    Read_Tracebacks(lines.Next(), x);
-  }
-  x.Exception_Raised = true;
-  return x;
 }
 
 }  // namespace zorvel

@@ -37,6 +37,7 @@ inline constexpr int32_t Local_Partition_ID = 0;
 using Code_Address = std::uintptr_t;
 
 struct Propagation_State;
+class Choice;
 
 struct Exception_Occurrence {
   Exception_Id Id = Null_Id;
@@ -177,14 +178,15 @@ class Propagation : public std::exception {
   ~Propagation() override;
 
   Exception_Id Id() const { return id_; }
-  // Raised from a processor fault (or by the raise that the fault's own raise became).
-  bool From_Fault() const { return from_fault_; }
   const char* what() const noexcept override { return what_.data(); }
 
  private:
+  // It tells the fault mapping when a fault's exception has found its handler.
+  friend bool Handles(const Propagation& raised, std::initializer_list<Choice> choices);
+
   Exception_Id id_;
   Propagation_State* state_;
-  bool from_fault_;
+  bool from_fault_;  // raised from a processor fault (or by the raise that its raise became)
   std::array<char, What_Length + 1> what_{};  // NUL-terminated
 };
 
@@ -231,11 +233,9 @@ std::u16string Wide_Exception_Name(const Exception_Occurrence& x);
 std::u32string Wide_Wide_Exception_Name(Exception_Id id);
 std::u32string Wide_Wide_Exception_Name(const Exception_Occurrence& x);
 
-// Text conversions. EO_To_String and Exception_Information live with the information text.
+// Text conversions. EO_To_String, String_To_EO and Exception_Information live with the
+// information text (information.h), which they write and read.
 std::string EId_To_String(Exception_Id id);
 Exception_Id String_To_EId(std::string_view s);
-// Reads the information text back; Program_Error "bad exception occurrence in stream input"
-// for a text of the wrong form.
-Exception_Occurrence String_To_EO(std::string_view s);
 
 }  // namespace zorvel

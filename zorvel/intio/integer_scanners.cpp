@@ -530,10 +530,6 @@ template <class U>
 template Based_Part_End<uint32_t> Common_Based_Part(const char*, const char*, uint32_t);
 template Based_Part_End<uint64_t> Common_Based_Part(const char*, const char*, uint64_t);
 
-void Raise_Scan_Failure(Scan_Failure failure) {
-  Raise_Check_Failure(Check_Code::CE_Explicit_Raise, failure.unit, failure.line);
-}
-
 template <class Unsigned>
 Unsigned Scan_Raw(String_Ref source, int64_t& cursor, int32_t limit) {
   return Raising<Unsigned>(source, cursor, limit, [](Scan& scan, Unsigned& value) {

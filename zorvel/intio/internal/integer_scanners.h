@@ -13,6 +13,7 @@
 
 #include "zorvel/core/assertions.h"
 #include "zorvel/core/indexed_string.h"
+#include "zorvel/exceptions/internal/occurrences.h"
 #include "zorvel/intio/integer_scanners.h"
 
 namespace zorvel {
@@ -41,8 +42,10 @@ struct Scanned {
 template <class T>
 Scanned<T> Scan_Literal(String_Ref source, int64_t cursor, int32_t limit);
 
-// Raises failure as the scanners do.
-[[noreturn]] void Raise_Scan_Failure(Scan_Failure failure);
+// Raises failure as the scanners do, from the scanner's own frame.
+[[noreturn, gnu::always_inline]] inline void Raise_Scan_Failure(Scan_Failure failure) {
+  Raise_Check_Failure_Here(Check_Code::CE_Explicit_Raise, failure.unit, failure.line);
+}
 
 // Sets cursor where the scan left it and returns the value, or raises the scan's failure.
 template <class T>
