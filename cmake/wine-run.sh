@@ -2,10 +2,15 @@
 # Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 #
 # The 64-bit loader of Debian's wine64 is called straight: the "wine" wrapper would pick a 32-bit
-# loader where 32-bit Wine is installed too. The Wine prefix PREFIX is made at the first run,
-# and a wine server is kept running for it; both are started with their standard streams on
-# /dev/null, since Wine's service processes inherit the descriptors of the process that starts
-# them and would otherwise hold a caller's pipes open until the server ends.
+# loader where 32-bit Wine is installed too. The Wine prefix PREFIX is made at the first run.
+#
+# A wine server is kept running for the prefix, and its session is booted here, both with their
+# standard streams on /dev/null: the first program of a new server's session starts Wine's
+# service processes (services.exe, winedevice.exe, ...), which inherit its standard error and
+# would hold the caller's pipe open for as long as the server lives, so that a caller waiting for
+# the end of the program's output waits until its timeout. A server started by a program itself
+# ends three seconds after its last program, and the next program would boot a new session:
+# hence the persistent server, started before anything else runs.
 set -euo pipefail
 prefix=$1
 shift
@@ -15,15 +20,19 @@ export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 # No dialogs, no desktop integration: a prefix for console programs.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}
 
-if [ ! -f "$prefix/.made" ] || ! "$WINESERVER" -k0 </dev/null >/dev/null 2>&1; then
-  mkdir -p "$(dirname "$prefix")"
+server_running() {
+  "$WINESERVER" -k0 </dev/null >/dev/null 2>&1
+}
+
+if ! server_running; then
+  mkdir -p "$prefix"
   (
     flock 9
-    if [ ! -f "$prefix/.made" ]; then
-      "$WINELOADER" wineboot --init </dev/null >/dev/null 2>&1
-      touch "$prefix/.made"
+    # Nor does the lock go to them: they would hold it for as long as the server lives.
+    if ! server_running; then
+      "$WINESERVER" --persistent </dev/null >/dev/null 2>&1 9>&-
+      "$WINELOADER" wineboot --init </dev/null >/dev/null 2>&1 9>&-
     fi
-    "$WINESERVER" --persistent </dev/null >/dev/null 2>&1 || true
   ) 9>"$prefix.lock"
 fi
 exec "$WINELOADER" "$@"

@@ -132,7 +132,8 @@ Child_Result Run_Program(const std::vector<std::string>& argv, const Child_Optio
   // without an extension, as a shell's does.
   if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, environment.data(),
                      nullptr, &startup, &process) == 0)
-    throw std::runtime_error("CreateProcess " + argv[0]);
+    throw std::runtime_error("CreateProcess " + argv[0] + ": error " +
+                             std::to_string(GetLastError()));
   const Handle process_handle(process.hProcess), thread_handle(process.hThread);
   in.read_end.Close();
   out.write_end.Close();

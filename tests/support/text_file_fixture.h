@@ -28,6 +28,13 @@ inline String_Buffer Stored(std::string_view text) {
   return Heap_Text(text).Release();
 }
 
+// Whether file is on the list of open files.
+inline bool Chained(const AFCB* file) {
+  for (const AFCB* open = Open_Files; open != nullptr; open = open->next)
+    if (open == file) return true;
+  return false;
+}
+
 // A text file on stream, filled in and chained as an opened named file is.
 inline Text_File Open_Text_File(std::FILE* stream, File_Mode mode, std::string_view name) {
   EXPECT_NE(stream, nullptr);

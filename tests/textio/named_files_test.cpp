@@ -50,12 +50,6 @@ class Named_Files : public Text_File_Test {
   int fifo_keeper_ = -1;
 };
 
-bool Chained(const AFCB* file) {
-  for (const AFCB* open = Open_Files; open != nullptr; open = open->next)
-    if (open == file) return true;
-  return false;
-}
-
 // The outcome of body in a child process, as Outcome_Of gives it, or the child's failure.
 std::string Outcome_In_Child(const std::function<void()>& body, const Child_Options& options = {}) {
   const Child_Result result =

@@ -63,17 +63,34 @@ bool Identity_Of(int descriptor, File_Identity& identity) {
 
 namespace {
 
+// A descriptor that owns handle, which child processes do not inherit: neither the handle itself
+// nor the descriptor, which the C library's spawn calls would otherwise pass on. -1, with the
+// handle closed, when there is no descriptor to spare.
+int Private_Descriptor(HANDLE handle) {
+  const int descriptor =
+      _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_NOINHERIT);
+  if (descriptor < 0) CloseHandle(handle);
+  return descriptor;
+}
+
 // A handle on name that reads attributes only and shares everything, delete included: it keeps
 // the file's index from going to another file, and stands in the way of no one, Delete and the
-// end of the run included. Not inherited by child processes.
+// end of the run included.
 int Hold_Open(const char* name) {
   const HANDLE handle = CreateFileA(name, FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return -1;
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
-  if (descriptor < 0) CloseHandle(handle);
-  return descriptor;
+  return handle == INVALID_HANDLE_VALUE ? -1 : Private_Descriptor(handle);
+}
+
+// Another descriptor on the same file, as private as the first; -1 when none can be made.
+int Private_Copy(int descriptor) {
+  const HANDLE process = GetCurrentProcess();
+  HANDLE copy;
+  if (DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), process, &copy,
+                      0, FALSE, DUPLICATE_SAME_ACCESS) == 0)
+    return -1;
+  return Private_Descriptor(copy);
 }
 
 }  // namespace
@@ -110,7 +127,7 @@ void Close_Descriptor(int descriptor) {
 // the standard ones within three tries.
 int Above_Standard_Descriptors(int descriptor) {
   if (descriptor < 0 || descriptor > 2) return descriptor;
-  const int moved = Above_Standard_Descriptors(_dup(descriptor));
+  const int moved = Above_Standard_Descriptors(Private_Copy(descriptor));
   _close(descriptor);
   return moved;
 }
