@@ -16,14 +16,27 @@ namespace {
 // Digits are written from the right, two decimal digits at a time, straight into the caller's
 // buffer once the image's length is known; nothing is built twice.
 
+// Two decimal digits a step: "00" .. "99", and for the pair that leads an image in a wide field
+// (the value's first digits, or none), the same with its leading zeros as blanks: "  " for no
+// digit left, " 1" .. " 9", "10" .. "99". The last pair keeps its units digit: " 0" for a value
+// of 0.
+enum Pair_Row : std::size_t { Plain_Pair = 0, Leading_Pair = 100, Last_Leading_Pair = 200 };
 constexpr auto Digit_Pairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  std::array<char, 600> pairs{};
+  for (std::size_t row : {Plain_Pair, Leading_Pair, Last_Leading_Pair}) {
+    for (std::size_t i = 0; i < 100; ++i) {
+      const bool blank_tens = row != Plain_Pair && i < 10;
+      const bool blank_units = row == Leading_Pair && i == 0;
+      pairs[2 * (row + i)] = blank_tens ? ' ' : static_cast<char>('0' + i / 10);
+      pairs[2 * (row + i) + 1] = blank_units ? ' ' : static_cast<char>('0' + i % 10);
+    }
   }
   return pairs;
 }();
+
+void Copy_Pair(char* to, std::size_t pair) {
+  std::memcpy(to, &Digit_Pairs[2 * pair], 2);
+}
 
 constexpr char Based_Digits[] = "0123456789ABCDEF";
 
@@ -39,23 +52,28 @@ constexpr auto Powers_Of_Ten = [] {
   return powers;
 }();
 
+// The most decimal digits a value of U can have.
+template <class U>
+constexpr int Max_Digits = std::numeric_limits<U>::digits10 + 1;
+
 // The number of decimal digits: log10 estimated from the bit width (1233 / 4096 ~ log10 2),
-// then corrected by one comparison. The value v | 1 has as many digits as v and gives 0 one digit.
+// then corrected by one comparison, added in and not branched on. The value v | 1 has as many
+// digits as v and gives 0 one digit.
 template <class U>
 int Decimal_Length(U v) {
   const U x = v | 1U;
   const int guess = static_cast<int>(std::bit_width(x)) * 1233 >> 12;
-  return guess + 1 - (x < Powers_Of_Ten<U>[guess] ? 1 : 0);
+  return guess + int{x >= Powers_Of_Ten<U>[guess]};
 }
 
 // Writes the decimal digits of v so that the last one ends just before end.
 template <class U>
 void Write_Decimal(U v, char* end) {
   while (v >= 100) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    const auto pair = static_cast<std::size_t>(v % 100);
     v /= 100;
     end -= 2;
-    std::memcpy(end, &Digit_Pairs[pair], 2);
+    Copy_Pair(end, pair);
   }
   // One or two digits are left; with no branch on which, since that is as likely one as the
   // other: a single digit is written twice at the same place.
@@ -65,15 +83,25 @@ void Write_Decimal(U v, char* end) {
   end[-2 + int{single}] = Digit_Pairs[pair + int{single}];
 }
 
-// Writes all the decimal digits that U can have, leading zeros included, so that the last one
-// ends just before end: a fixed number of steps, with no branch on the value's length.
+// Where in Digit_Pairs the two digits at the bottom of v stand: the plain pair or, when no digit
+// stands above them (v < 100), its form in the leading row. The row is chosen by arithmetic, not
+// by a branch, since whether v has run out is as likely one way as the other.
 template <class U>
-void Write_All_Decimal(U v, char* end) {
-  constexpr int Pairs = (std::numeric_limits<U>::digits10 + 2) / 2;
-  for (int k = 0; k < Pairs; ++k) {
-    end -= 2;
-    std::memcpy(end, &Digit_Pairs[static_cast<std::size_t>(v % 100) * 2], 2);
+std::size_t Pair_Of(U v, Pair_Row leading) {
+  return static_cast<std::size_t>(v % 100) + static_cast<std::size_t>(v < 100) * leading;
+}
+
+// Writes Max_Digits<U> characters ending just before end: the digits of v right-justified with
+// blanks, in a fixed number of steps.
+template <class U>
+void Write_Decimal_Justified(U v, char* end) {
+  constexpr int Pairs = (Max_Digits<U> + 1) / 2;
+  end -= 2;
+  Copy_Pair(end, Pair_Of(v, Last_Leading_Pair));
+  for (int k = 1; k < Pairs; ++k) {
     v /= 100;
+    end -= 2;
+    Copy_Pair(end, Pair_Of(v, Leading_Pair));
   }
 }
 
@@ -105,16 +133,24 @@ char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
 // The image's sign, when negative, stands directly before its first digit.
 template <class U>
 int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s, int32_t p) {
-  constexpr int Max_Digits = std::numeric_limits<U>::digits10 + 1;
   const int digits = Decimal_Length(magnitude);
-  const int32_t length = (negative ? 1 : 0) + digits;
-  if (width > Max_Digits) {
-    // The field holds the sign and every digit U can have: all digits are written, with no
-    // branch on the value's length, then the blanks and the sign over the leading zeros.
+  const int32_t length = int32_t{negative} + digits;
+  if (width > Max_Digits<U>) {
+    // The field holds the sign and every digit U can have: the digits are written justified
+    // with no branch on the value's length, after the blanks that no digit can reach, and then
+    // the sign, or a blank, just before the first digit.
     ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + width <= s.Last());
-    Write_All_Decimal(magnitude, &s[p + 1] + width);
-    char* const image = Blanks_Before(length, width, s, p);
-    image[0] = negative ? '-' : image[0];
+    char* const field = &s[p + 1];
+    char* const end = field + width;
+    constexpr int Short_Run = 8;
+    static_assert(Max_Digits<U> + 1 >= Short_Run);
+    const std::size_t blanks = static_cast<std::size_t>(width - Max_Digits<U>);
+    if (blanks <= Short_Run)
+      std::memcpy(field, "        ", Short_Run);  // the digits then write over what passes them
+    else
+      std::memset(field, ' ', blanks);
+    Write_Decimal_Justified(magnitude, end);
+    end[-digits - 1] = static_cast<char>(' ' + int{negative} * ('-' - ' '));
     return p + width;
   }
   char* image = Blanks_Before(length, width, s, p);
@@ -144,11 +180,13 @@ int32_t Based_Image(U magnitude, bool negative, int32_t base, int32_t width, Str
   return p + std::max(length, width);
 }
 
-// |v| in the unsigned type of the same width, so that the most negative value needs no care.
+// |v| in the unsigned type of the same width, so that the most negative value needs no care;
+// with no branch on the sign, which is as likely one as the other.
 template <class I>
 std::make_unsigned_t<I> Magnitude(I v) {
   using U = std::make_unsigned_t<I>;
-  return v < 0 ? static_cast<U>(U{0} - static_cast<U>(v)) : static_cast<U>(v);
+  const U sign_mask = U{0} - static_cast<U>(v < 0);
+  return static_cast<U>((static_cast<U>(v) ^ sign_mask) - sign_mask);
 }
 
 template <class I>
