@@ -197,8 +197,10 @@ TEST(Stream_Buffer, Bytes_It_Holds_Stay_In_The_Buffer_As_From_A_Putc_Run) {
 // A block smaller than the buffer that its room cannot hold goes out as a run of putc would
 // write it: the bytes that complete the buffer go out with it, and the rest starts it again. So
 // after every block the platform has seen what it sees after the same bytes by putc. (The
-// pieces never leave the buffer exactly full: a block after that goes through fwrite.)
+// pieces never leave the buffer exactly full: a block after that goes through fwrite, as every
+// block does where the buffer is not reached into.)
 TEST(Stream_Buffer, Blocks_That_Complete_The_Buffer_Reach_The_Platform_As_From_A_Putc_Run) {
+  if (!Reaches_Into_Buffer) GTEST_SKIP() << "every block goes through fwrite";
   const std::size_t pieces[] = {3, 7, 5, 6, 8, 2, 7, 4, 6, 1, 8, 3};
   char buffers[2][9];
   Stream* by_putc = std::tmpfile();
