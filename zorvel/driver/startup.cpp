@@ -16,11 +16,11 @@ namespace zorvel {
 namespace {
 
 // The default secondary stack: a heap area for results whose size is known only at run time.
-// As the first heap allocation of the run it reads the memory limit.
+// As the first heap allocation of the run it reads the memory limit. Nothing here uses it, so
+// the heap takes it when it is next asked, charged as it would be now.
 constexpr uint32_t Default_Secondary_Stack_Size = 10 * 1024;
-void* Secondary_Stack = nullptr;
 void Secondary_Stack_Init() {
-  Secondary_Stack = Alloc(Default_Secondary_Stack_Size);
+  Alloc_Later(Default_Secondary_Stack_Size);
 }
 
 struct Module_Step {
