@@ -127,10 +127,11 @@ void BM_fwrite(benchmark::State& state) {
 }
 
 // The lengths of the growing lines: 10 bytes, 1 KB, 64 KB, 16 MB. Each repetition runs pairs of
-// passes (below) for a second, at least a dozen pairs even for the slowest, 10-byte lines.
+// passes (below) for half a second of CPU time: some twenty pairs from 1 KB up, and at least
+// five for the slowest, 10-byte lines.
 void Line_Lengths(benchmark::internal::Benchmark* benchmark) {
   for (const int64_t length : {10, 1 << 10, 1 << 16, 1 << 24}) benchmark->Arg(length);
-  benchmark->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(3);
+  benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 }
 
 // The lines as they grow are timed in pairs: each iteration runs one pass of the operation and

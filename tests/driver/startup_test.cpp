@@ -34,7 +34,7 @@ TEST(Entry, The_Budget_Starts_Less_The_Secondary_Stack) {
   void* block = std::malloc(10 * 1024);
   const auto stack_size = static_cast<uint32_t>(c_stdio::Usable_Size(block));
   std::free(block);
-  EXPECT_EQ(result.out, std::to_string(100 * 1024 + 4096 - stack_size) + "\n");
+  EXPECT_EQ(testing::Lines_Of(result.out), std::to_string(100 * 1024 + 4096 - stack_size) + "\n");
   EXPECT_EQ(result.exit_status, 0);
   // Too small a limit for it ends the run before the main procedure.
   options.env = {"ZORVEL_MEMORY_LIMIT=9"};
