@@ -357,6 +357,22 @@ constexpr Scan_Failure No_Digit_Failure() {
     return {Raw_Unit<T>::name, Raw_Unit<T>::no_digit};
 }
 
+// The failure that the common path found where it learned it, none when it found none.
+template <class T>
+constexpr Scan_Failure Found_Failure(Learned learned, int64_t cursor, int32_t limit) {
+  using Unit = Raw_Unit<std::make_unsigned_t<T>>;
+  switch (learned) {
+    case Learned::No_Digit:
+      return No_Digit_Failure<T>();
+    case Learned::Underscore:
+      return Underscore_Failure_At(cursor, limit);
+    case Learned::Unclosed:
+      return {Unit::name, Unit::unclosed};
+    default:
+      return {};
+  }
+}
+
 template <class Unsigned>
 bool Unsigned_Literal(Scan& scan, Handed_On<Unsigned> start, Unsigned& value) {
   if (start.learned != Learned::Numeral &&
@@ -430,6 +446,9 @@ Scanned<T> Whole_Handed_On(String_Ref source, int64_t cursor,
   T value;
   if (Common_Based_Literal(source, cursor, source.Last(), value, handed_on))
     return Trailing_Blanks<T>(source, {value, cursor, {}});
+  // A failure that the common path found, without the call.
+  const Scan_Failure found = Found_Failure<T>(handed_on.learned, cursor, source.Last());
+  if (found.unit != nullptr) return {0, cursor, found};
   return Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on));
 }
 
@@ -467,9 +486,8 @@ template <class T>
 [[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
                                        Handed_On<std::make_unsigned_t<T>> handed_on) {
   // A failure that the common path found needs no scan.
-  if (handed_on.learned == Learned::No_Digit) return {0, cursor, No_Digit_Failure<T>()};
-  if (handed_on.learned == Learned::Underscore)
-    return {0, cursor, Underscore_Failure_At(cursor, limit)};
+  const Scan_Failure found = Found_Failure<T>(handed_on.learned, cursor, limit);
+  if (found.unit != nullptr) return {0, cursor, found};
   return Run_Scan<T>(source, cursor, limit, [handed_on](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
       return Signed_Literal(scan, handed_on, value);
@@ -496,9 +514,15 @@ template <class T>
 template <class T>
 [[gnu::noinline]] T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
                                    Handed_On<std::make_unsigned_t<T>> handed_on) {
+  // What the based part learns is not handed on: the full scan finds its failure as well, and
+  // the common literal's path keeps fewer registers.
+  int64_t position = cursor;
+  Handed_On<std::make_unsigned_t<T>> learned = handed_on;
   T value;
-  if (Common_Based_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+  if (Common_Based_Literal(source, position, limit, value, learned)) [[likely]] {
+    cursor = position;
     return value;
+  }
   return Scan_Fully<T>(source, cursor, limit, handed_on);
 }
 
@@ -516,16 +540,16 @@ ZORVEL_SCAN_INSTANCES(uint64_t)
 template <class U>
 [[gnu::always_inline]] inline Based_Part_End<U> Common_Based_Part(const char* delimiter,
                                                                   const char* end, U base) {
-  if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0};
+  if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0, false};
   const U always_fits = Bounds_By_Base<U>[base].always_fits;
   U value = 0;
   const auto take = [&](unsigned digit) { return Take_Fitting(value, base, always_fits, digit); };
-  if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0};
+  if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0, false};
   const Walked walked =
       Walk_Numeral<Extended_Digits>(delimiter + 2, end, take, static_cast<unsigned>(base));
   if (walked.end != Walk_End::Other || walked.at == end || *walked.at != *delimiter)
-    return {nullptr, 0};
-  return {walked.at + 1, value};
+    return {nullptr, 0, walked.end == Walk_End::Other && walked.at == end};
+  return {walked.at + 1, value, false};
 }
 template Based_Part_End<uint32_t> Common_Based_Part(const char*, const char*, uint32_t);
 template Based_Part_End<uint64_t> Common_Based_Part(const char*, const char*, uint64_t);

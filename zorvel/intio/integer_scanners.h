@@ -220,6 +220,8 @@ enum class Learned : uint8_t {
                // before it); the cursor is where the literal starts
   Underscore,  // failed: an underscore in the numeral that no digit follows; the cursor is
                // just after it
+  Unclosed,    // failed: a based part of digits below its base that the limit ends before it
+               // is closed; the cursor is after the limit
 };
 
 // What the common path hands on to the full scan, which goes on from there instead of starting
@@ -265,7 +267,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
                             Handed_On<U>& handed_on) {
   constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
   if (cursor > limit) {
-    handed_on.learned = Learned::Nothing;
+    handed_on = {0, Learned::Nothing, false};
     return false;
   }
   ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read unchecked
@@ -274,7 +276,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
   const bool minus = std::is_signed_v<T> && *first == '-';
   const char* const digits = first + int{minus || *first == '+'};
   if (digits == end || !Is_Decimal_Digit(*digits)) {
-    handed_on.learned = digits != end && *first != ' ' ? Learned::No_Digit : Learned::Nothing;
+    handed_on = {0, digits != end && *first != ' ' ? Learned::No_Digit : Learned::Nothing, false};
     return false;
   }
   U magnitude = Decimal_Digits::Value(*digits);
@@ -284,7 +286,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
   const char* const c = numeral.at;
   if (numeral.end == Walk_End::Underscore) [[unlikely]] {
     cursor = Position_Of(source, c + 1);
-    handed_on.learned = Learned::Underscore;
+    handed_on = {0, Learned::Underscore, false};
     return false;
   }
   cursor = Position_Of(source, c);

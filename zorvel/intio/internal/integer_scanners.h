@@ -84,11 +84,13 @@ constexpr bool Is_Extended_Digit(int c) {
   return Is_Decimal_Digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Where a based part ends and its value; next is null when it is not a common one.
+// Where a based part ends and its value; next is null when it is not a common one, and then
+// unclosed tells a part of common digits that the limit ends before it is closed.
 template <class U>
 struct Based_Part_End {
   const char* next;
   U value;
+  bool unclosed;
 };
 
 // The based part whose delimiter stands at delimiter, after the numeral base: extended digits
@@ -100,16 +102,22 @@ Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U ba
 
 // The rest of a common literal that Common_Decimal_Literal handed on at the delimiter of a based
 // part (Common_Based_Part): then no exponent and a value that T holds. Sets value, and cursor
-// after the literal; false, with cursor and handed_on unchanged, for any other literal.
+// after the literal; false for any other literal, with cursor and handed_on unchanged, or, for
+// a based part that the limit ends (Learned::Unclosed), where the full scan fails.
 template <class T, class U = std::make_unsigned_t<T>>
 bool Common_Based_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
-                          const Handed_On<U>& handed_on) {
+                          Handed_On<U>& handed_on) {
   if (handed_on.learned != Learned::Numeral || cursor > limit) return false;
   const char* const delimiter = Address_Of(source, cursor);
   if (*delimiter != '#' && *delimiter != ':') return false;
   const char* const end = Address_Of(source, int64_t{limit} + 1);
   const Based_Part_End<U> based = Common_Based_Part(delimiter, end, handed_on.value);
   const char* const c = based.next;
+  if (based.unclosed) {
+    cursor = int64_t{limit} + 1;
+    handed_on = {0, Learned::Unclosed, false};
+    return false;
+  }
   if (c == nullptr || (c != end && (*c == 'E' || *c == 'e')) ||
       !Take_Signed(based.value, handed_on.minus, value))
     return false;
