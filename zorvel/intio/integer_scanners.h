@@ -236,6 +236,16 @@ struct Handed_On {
   bool minus;
 };
 
+// The length of a sign at c: 1 for "-" (when minus_too) or "+", else 0. Computed by bits from
+// the character rather than by tests, which the optimizer turns into a branch that gives each
+// case a path of its own: signs vary at random in a run of literals, and a branch on one would
+// mispredict half the time.
+constexpr int Sign_Length(char c, bool minus_too) {
+  const auto code = unsigned{static_cast<unsigned char>(c)};
+  const uint64_t signs = (uint64_t{1} << '+') | (uint64_t{minus_too} << '-');
+  return static_cast<int>((signs >> (code & 63)) & uint64_t{code < 64});
+}
+
 // The address of position in source; position lies in First .. limit + 1.
 inline const char* Address_Of(String_Ref source, int64_t position) {
   return source.Data() + (position - source.First());
@@ -274,7 +284,7 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
   const char* const first = Address_Of(source, cursor);
   const char* const end = Address_Of(source, int64_t{limit} + 1);
   const bool minus = std::is_signed_v<T> && *first == '-';
-  const char* const digits = first + int{minus || *first == '+'};
+  const char* const digits = first + Sign_Length(*first, std::is_signed_v<T>);
   if (digits == end || !Is_Decimal_Digit(*digits)) {
     handed_on = {0, digits != end && *first != ' ' ? Learned::No_Digit : Learned::Nothing, false};
     return false;
