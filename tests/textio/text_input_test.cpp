@@ -311,6 +311,29 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
   }
 }
 
+// A page terminator right after a line terminator is passed with it, also where the line
+// terminator is the last byte that the stream's buffer holds and the page terminator comes
+// with its next refill (on a buffer of 4 KB or 8 KB, one of these second lines ends there).
+TEST_F(Text_Input, Get_Line_Passes_A_Page_Terminator_Beyond_The_Stream_Buffer) {
+  for (const std::size_t boundary : {4096, 8192}) {
+    for (std::size_t length = boundary - 5; length <= boundary; ++length) {
+      const std::string line(length, 'a');
+      Temp_File disk("x\n" + line + "\n\fb\n");
+      Text_File file = Open_Text_File(disk, File_Mode::In_File);
+      std::string item(length + 1, ' ');
+      const String_Buffer buffer{item.data(), 1, static_cast<int32_t>(item.size())};
+      EXPECT_EQ(Get_Line(file, buffer), 1);
+      EXPECT_EQ(Get_Line(file, buffer), static_cast<int64_t>(length));
+      EXPECT_EQ(Counters_Of(file), "@2.1.1") << length;
+      EXPECT_EQ(Get(file), 'b') << length;
+      Text_File again = Open_Text_File(disk, File_Mode::In_File);
+      EXPECT_EQ(Get_Line(again), "x");
+      EXPECT_TRUE(Get_Line(again) == line) << length;
+      EXPECT_EQ(Counters_Of(again), "@2.1.1") << length;
+    }
+  }
+}
+
 // The function reads 500 characters, then into a buffer of 65536 that doubles while a read fills
 // it, so that a line of 500, 66036, 131572, 262644, ... characters fills each read exactly: a last
 // line of such a length, with or without a line terminator, comes back whole, and only then does

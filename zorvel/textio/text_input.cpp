@@ -169,6 +169,35 @@ std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_be
   return stored;
 }
 
+// Whether the file may be read on the stream's buffer with no call: open for reading, with no
+// terminator read ahead and no other thread to lock out. A file that is not takes the full path,
+// whose checks then fail or whose lock is then taken.
+bool Unlocked_Reader(Text_File file) {
+  return c_stdio::Single_Threaded() && file != nullptr && file->mode <= File_Mode::Inout_File &&
+         !file->line_end_read_ahead;
+}
+
+// Takes the rest of the line as Take_Line does when the stream holds it whole, at most size
+// characters, with its terminator and, on a regular file, the byte after that: the terminator
+// is counted, and a page terminator after it taken and counted. Returns the line's characters,
+// which stay in the stream's buffer until it reads again. When the stream does not hold them so,
+// nothing is taken, and the view returned has no data (a line held, even an empty one, has).
+[[gnu::always_inline]] inline std::string_view Take_Held_Line(Text_File file, std::size_t size) {
+  const std::string_view held = c_stdio::Buffered(file->stream);
+  if (held.empty()) return {};  // an empty stream's buffer may be null
+  const auto* end =
+      static_cast<const char*>(std::memchr(held.data(), LF, std::min(held.size(), size)));
+  if (end == nullptr) return {};
+  const auto length = static_cast<std::size_t>(end - held.data());
+  const bool regular = file->is_regular_file;
+  if (regular && length + 1 == held.size()) return {};
+  const bool page_end = regular && held[length + 1] == FF;
+  c_stdio::Take(file->stream, length + (page_end ? 2 : 1));
+  Count_Line(file);
+  if (page_end) Count_Page(file);
+  return {held.data(), length};
+}
+
 // Where the function form of Get_Line gathers the rest of a long line: 64 KB at first, doubled
 // while a read fills it, and kept for the thread's next long line (up to Long_Line_Kept).
 // Fresh memory is dear (each page is faulted in and zeroed by the system, which costs more than
@@ -362,8 +391,7 @@ namespace {
 // terminator read ahead and no other thread to lock out, the next byte when the stream holds it
 // and it is data. Anything else takes the full path.
 char Get(Text_File file) {
-  if (c_stdio::Single_Threaded() && file != nullptr && file->mode <= File_Mode::Inout_File &&
-      !file->line_end_read_ahead) {
+  if (Unlocked_Reader(file)) {
     const int held = c_stdio::Held_Byte(file->stream);
     if (held != End && held != LF && held != FF) {
       c_stdio::Take(file->stream, 1);
@@ -388,7 +416,9 @@ void Get(String_Buffer item) {
   Get(Current_Input(), item);
 }
 
-int64_t Get_Line(Text_File file, String_Buffer item) {
+namespace {
+
+[[gnu::noinline]] int64_t Get_Line_Checked(Text_File file, String_Buffer item) {
   const File_Lock hold(file);
   Check_Read_Status(file);
   const int64_t before_first = int64_t{item.First()} - 1;
@@ -401,6 +431,21 @@ int64_t Get_Line(Text_File file, String_Buffer item) {
   const auto length = static_cast<std::size_t>(item.Length());
   return before_first + static_cast<int64_t>(Take_Line(file, item.Data(), length, false));
 }
+
+}  // namespace
+
+// A line that the stream holds whole is copied straight from its buffer, with no lock to take
+// and no check to repeat; anything else takes the full path.
+int64_t Get_Line(Text_File file, String_Buffer item) {
+  if (Unlocked_Reader(file)) {
+    const std::string_view line = Take_Held_Line(file, static_cast<std::size_t>(item.Length()));
+    if (line.data() != nullptr) {
+      std::memcpy(item.Data(), line.data(), line.size());
+      return int64_t{item.First()} - 1 + static_cast<int64_t>(line.size());
+    }
+  }
+  return Get_Line_Checked(file, item);
+}
 int64_t Get_Line(String_Buffer item) {
   return Get_Line(Current_Input(), item);
 }
@@ -412,14 +457,9 @@ int64_t Get_Line(String_Buffer item) {
 std::string Get_Line(Text_File file) {
   const File_Lock hold(file);
   Check_Read_Status(file);
-  const std::string_view held = c_stdio::Buffered(file->stream);
-  if (!file->line_end_read_ahead && !held.empty()) {  // an empty stream's buffer may be null
-    if (const auto* end = static_cast<const char*>(std::memchr(held.data(), LF, held.size()))) {
-      std::string line(held.data(), end);
-      c_stdio::Take(file->stream, line.size() + 1);
-      Finish_Line(file, false);
-      return line;
-    }
+  if (!file->line_end_read_ahead) {
+    const std::string_view line = Take_Held_Line(file, std::string::npos);
+    if (line.data() != nullptr) return std::string(line);
   }
   constexpr int32_t First_Read = 500;
   char buffer[First_Read];
