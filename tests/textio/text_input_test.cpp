@@ -260,8 +260,9 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   EXPECT_EQ(Outcome_Of([&] { Get_Line(file); }), Raise_Of(End_Error, "a-textio:631"));
 }
 
-// Long lines are gathered in a buffer kept for the next one, from this file or another: a
-// shorter line after a longer one brings back nothing of it, and a longer one comes back whole.
+// Long lines are gathered in a string as long as the longest before, from this file or another:
+// a shorter line after a longer one brings back nothing of it nor holds its room, and a longer
+// one comes back whole.
 TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
   std::vector<std::string> lines;
   std::string contents;
@@ -274,8 +275,11 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
   Temp_File disk(contents);
   for (int pass = 1; pass <= 2; ++pass) {
     Text_File file = Open_Text_File(disk, File_Mode::In_File);
-    for (const std::string& line : lines)
-      EXPECT_TRUE(Get_Line(file) == line) << line.size() << " in pass " << pass;
+    for (const std::string& line : lines) {
+      const std::string got = Get_Line(file);
+      EXPECT_TRUE(got == line) << line.size() << " in pass " << pass;
+      EXPECT_LE(got.capacity(), 2 * got.size()) << line.size() << " in pass " << pass;
+    }
     EXPECT_EQ(file->line, 6);
     EXPECT_TRUE(End_Of_File(file));
   }
