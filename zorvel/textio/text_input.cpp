@@ -246,6 +246,32 @@ int Next_Input(Text_File file, const char* read_error) {
   return c;
 }
 
+bool Skip_Held_Blanks(Text_File file) {
+  const std::string_view held = Held_Input(file);
+  Count page = file->page;
+  Count line = file->line;
+  Count col = file->col;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const char c = held[k];
+    if (c == ' ' || c == '\t') {
+      Advance(col);
+    } else if (c == LF) {
+      Advance(line);
+      col = 1;
+    } else if (Page_Terminator(file, c)) {
+      Advance(page);
+      line = 1;
+    } else {
+      c_stdio::Take(file->stream, k);
+      file->page = page;
+      file->line = line;
+      file->col = col;
+      return true;
+    }
+  }
+  return false;
+}
+
 void Unget_Character(Text_File file, char item, const char* refused) {
   if (c_stdio::Ungetc(static_cast<unsigned char>(item), file->stream) == End)
     Raise_Exception_Always(Device_Error, refused);
