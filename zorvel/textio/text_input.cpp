@@ -388,16 +388,31 @@ namespace {
 
 }  // namespace
 
+// Whether c is data on any file: neither a line terminator nor FF.
+bool Plain_Data(char c) {
+  return c != LF && c != FF;
+}
+
 // The common character is taken in one step, with no call: on a file open for reading, with no
 // terminator read ahead and no other thread to lock out, the next byte when the stream holds it
-// and it is data. Anything else takes the full path.
+// and it is data, or the byte after a line terminator when that is data. Anything else takes the
+// full path.
 char Get(Text_File file) {
   if (Unlocked_Reader(file)) {
-    const int held = c_stdio::Held_Byte(file->stream);
-    if (held != End && held != LF && held != FF) {
+    const std::string_view held = c_stdio::Buffered(file->stream);
+    if (held.empty()) return Get_Checked(file);
+    const char first = held[0];
+    if (Plain_Data(first)) [[likely]] {
       c_stdio::Take(file->stream, 1);
       Advance(file->col);
-      return static_cast<char>(held);
+      return first;
+    }
+    if (first == LF && held.size() >= 2 && Plain_Data(held[1]) && file->line != Count_Last) {
+      const char second = held[1];
+      c_stdio::Take(file->stream, 2);
+      ++file->line;
+      file->col = 2;
+      return second;
     }
   }
   return Get_Checked(file);
