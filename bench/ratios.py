@@ -13,12 +13,17 @@ run-time's side and of the peer's; a spread over 2 is flagged with "!": that row
 disagree, and its ratio is not to be trusted. The growth tables show the time per byte or per
 integer as lines and files grow, each time with its spread; the lines' table comes once for
 each growth run that bench/run_bench.py made (in a fresh process first, and after the
-reading and writing benchmarks).
+reading and writing benchmarks). The lines are timed in pairs of passes, the operation's and its
+peer's back to back (bench/text_io_bench.cpp): each repetition gives the median of its pairs'
+ratios, the table shows the median of the repetitions' ratios with their spread, flagged "!" over
+RATIO_SPREAD_FLAG, and beside it the fastest pass of each side per byte.
 
 Usage: bench/ratios.py BENCH.json [--markdown] [--svg CHART.svg]
 """
 import json
+import re
 import shutil
+import statistics
 import subprocess
 import sys
 
@@ -72,25 +77,30 @@ ROWS = [
      "Integer_Text_IO.Get, one thread", "BM_Integer_Get", None),
 ]
 
-# The growth tables: (title, the unit of an item, what the first column counts, its values and
-# their names, then the columns: (heading, benchmark base name)), and the ratios to show:
-# (heading, column, peer column, goal on the ratio at every size; a ratio above it is marked NO).
+# The growth table of lines: the values of its first column and their names, and its pairs:
+# (heading of the ratio, the pair's benchmark base name, the operation's and the peer's column
+# headings, goal on the ratio at every size; a ratio above it is marked NO). A peer in two pairs
+# has one column, its fastest pass in either.
 LINE_LENGTHS = [(10, "10 B"), (1 << 10, "1 KB"), (1 << 16, "64 KB"), (1 << 24, "16 MB")]
+LINE_PAIRS = [
+    ("Get_Line / getline", "BM_Get_Line_vs_getline_Sized", "Get_Line", "getline", 1.05),
+    ("function / getline", "BM_Get_Line_Function_vs_getline_Sized", "Get_Line function",
+     "getline", 1.1),
+    ("Put_Line / fwrite", "BM_Put_Line_vs_fwrite_Sized", "Put_Line", "fwrite", 1.0),
+]
+
+# The other growth tables: (title, the unit of an item, what the first column counts, its
+# values and their names, then the columns: (heading, benchmark base name)).
 GROWTH = [
-    ("Lines as they grow", "ns/byte", "line length", LINE_LENGTHS,
-     [("Get_Line", "BM_Get_Line_Sized"), ("Get_Line function", "BM_Get_Line_Function_Sized"),
-      ("getline", "BM_getline_Sized"), ("Put_Line", "BM_Put_Line_Sized"),
-      ("fwrite", "BM_fwrite_Sized")],
-     [("Get_Line / getline", 0, 2, 1.05), ("function / getline", 1, 2, 1.1),
-      ("Put_Line / fwrite", 3, 4, 1.0)]),
     ("Integer_Text_IO.Get as the file grows", "ns/integer", "integers in the file",
      [(1000, "10^3"), (100000, "10^5"), (10000000, "10^7")],
-     [("Integer_Text_IO.Get", "BM_Integer_Get_Count")], []),
+     [("Integer_Text_IO.Get", "BM_Integer_Get_Count")]),
 ]
 
 
-# A spread of the repetitions above this is flagged.
+# A spread of the repetitions above this is flagged: of the times, and of the pairs' ratios.
 SPREAD_FLAG = 2.0
+RATIO_SPREAD_FLAG = 1.1
 
 # The growth runs of bench/run_bench.py, as the headings name them.
 GROWTH_RUNS = {None: "", "first": ", in a fresh process",
@@ -100,7 +110,7 @@ GROWTH_RUNS = {None: "", "first": ", in a fresh process",
 def results(path):
     """Per growth run (None for the other benchmarks), per benchmark: the fastest and the
     slowest CPU nanoseconds per item over its repetitions, and its allocations per item in the
-    fastest."""
+    fastest; for a pair, the list of its repetitions' ratios and each side's fastest pass."""
     with open(path) as text:
         report = json.load(text)
     found = {}
@@ -110,7 +120,13 @@ def results(path):
         if entry.get("run_type") == "aggregate":
             continue
         run = found.setdefault(entry.get("growth_run"), {})
-        name = entry.get("run_name", entry["name"])
+        # Without the settings that a benchmark fixes for itself ("/min_time:1.000/repeats:3").
+        name = re.sub(r"/[a-z_]+:[^/]*", "", entry.get("run_name", entry["name"]))
+        if "ratio" in entry:
+            ratios, ours, peer = run.get(name, ([], entry["ours_ns"], entry["peer_ns"]))
+            run[name] = (ratios + [entry["ratio"]], min(ours, entry["ours_ns"]),
+                         min(peer, entry["peer_ns"]))
+            continue
         ns = 1e9 / entry["items_per_second"]
         fastest, slowest, allocs = run.get(name, (ns, ns, entry.get("allocs_per_item", 0.0)))
         if ns <= fastest:
@@ -153,26 +169,50 @@ def ratio_table(rows):
     return header, cells
 
 
+def line_table(found, run_name=""):
+    """The lines' growth table of one growth run, or None: each side's fastest pass per byte,
+    and each pair's ratio, the median of its repetitions', with their spread."""
+    columns = []
+    for _, _, ours, peer, _ in LINE_PAIRS:
+        columns += [heading for heading in (ours, peer) if heading not in columns]
+    header = ["line length"] + [f"{heading} ns/byte" for heading in columns] + \
+             [f"{heading} (goal <= {goal:g}) (spread)" for heading, _, _, _, goal in LINE_PAIRS]
+    cells = []
+    for size, size_name in LINE_LENGTHS:
+        pairs = [found.get(f"{name}/{size}") for _, name, _, _, _ in LINE_PAIRS]
+        if all(pair is None for pair in pairs):
+            continue
+        fastest = {}
+        for pair, (_, _, ours, peer, _) in zip(pairs, LINE_PAIRS):
+            if pair is not None:
+                for heading, ns in ((ours, pair[1]), (peer, pair[2])):
+                    fastest[heading] = min(ns, fastest.get(heading, ns))
+        row = [size_name] + [f"{fastest[h]:.3f}" if h in fastest else "-" for h in columns]
+        for pair, (_, _, _, _, goal) in zip(pairs, LINE_PAIRS):
+            if pair is None:
+                row.append("-")
+                continue
+            ratio = statistics.median(pair[0])
+            ratio_spread = max(pair[0]) / min(pair[0])
+            row.append(f"{ratio:.2f}" + ("" if ratio <= goal + 1e-9 else " NO") +
+                       f" ({ratio_spread:.2f}" +
+                       (" !)" if ratio_spread > RATIO_SPREAD_FLAG else ")"))
+        cells.append(row)
+    return ("Lines as they grow" + run_name, header, cells) if cells else None
+
+
 def growth_tables(found, run_name=""):
     """The growth tables of one growth run; each time with the spread of its repetitions."""
-    tables = []
-    for title, unit, counted, sizes, columns, ratios in GROWTH:
-        header = [counted] + [f"{heading} {unit} (spread)" for heading, _ in columns] + \
-                 [f"{heading} (goal <= {goal:g})" for heading, _, _, goal in ratios]
+    tables = [table for table in [line_table(found, run_name)] if table is not None]
+    for title, unit, counted, sizes, columns in GROWTH:
+        header = [counted] + [f"{heading} {unit} (spread)" for heading, _ in columns]
         cells = []
         for size, size_name in sizes:
             measures = [found.get(f"{name}/{size}") for _, name in columns]
             if all(m is None for m in measures):
                 continue
-            row = [size_name] + ["-" if m is None else f"{m[0]:.3f} ({spread(m)})"
-                                 for m in measures]
-            for _, ours, theirs, goal in ratios:
-                if measures[ours] is None or measures[theirs] is None:
-                    row.append("-")
-                    continue
-                ratio = measures[ours][0] / measures[theirs][0]
-                row.append(f"{ratio:.2f}" + ("" if ratio <= goal + 1e-9 else " NO"))
-            cells.append(row)
+            cells.append([size_name] + ["-" if m is None else f"{m[0]:.3f} ({spread(m)})"
+                                        for m in measures])
         if cells:
             tables.append((title + run_name, header, cells))
     return tables
@@ -247,7 +287,8 @@ def report(path, markdown=False, svg=None):
             print_table(header, cells, markdown)
             flagged = flagged or any("!" in cell for row in cells for cell in row)
     if flagged:
-        print(f"\n!: repetitions that disagree by more than a factor of {SPREAD_FLAG:g}")
+        print(f"\n!: repetitions that disagree by more than a factor of {SPREAD_FLAG:g}, or "
+              f"pairs' ratios by more than {RATIO_SPREAD_FLAG:g}")
     if svg and rows:
         if gnuplot_chart(rows, svg):
             print(f"\nchart: {svg}")

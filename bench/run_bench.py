@@ -6,11 +6,13 @@ the ratio chart BUILD/ratios.svg.
 Every benchmark runs five times, after a warm-up that takes what a first use costs (a buffer's
 growth, memory faulted in) out of the repetitions; within a group, the runs of all its
 benchmarks are interleaved in random order, so that a row's operation and its peer, which share
-a group, meet the same load. Each group runs in a process of its own. The rows of lines of
-10 B to 16 MB run twice: first, in a fresh process before anything else, and last, mixed in one
-process with the reading and writing benchmarks of short lines, so that a cost that depends on
-what ran before (the heap's state, the allocator's thresholds) shows as a difference between
-the two growth tables. The tables also go to BUILD/bench.md in Markdown, as README shows them.
+a group, meet the same load. The rows of lines of 10 B to 16 MB, whose passes run long enough
+for the load to change between an operation's repetitions and its peer's, are timed in pairs of
+passes instead, three repetitions of half a second each (bench/text_io_bench.cpp). Each group
+runs in a process of its own. The rows of lines run twice: first, in a fresh process before
+anything else, and last, mixed in one process with the reading and writing benchmarks of short
+lines, so that a cost that depends on what ran before (the heap's state, the allocator's
+thresholds) shows as a difference between the two growth tables. The tables also go to BUILD/bench.md in Markdown, as README shows them.
 Extra arguments go to Google Benchmark; one of them that is a --benchmark_filter runs only that
 filter, as one group.
 

@@ -2,11 +2,13 @@
 // of short lines; Put_Line, and Put with New_Line, of a million short lines to a disk file
 // beside one fwrite per line. Then the cost as lines grow: Get_Line (both forms) beside getline
 // and Put_Line beside fwrite on lines of 10 bytes to 16 MB, about 16 MB of them a pass, timed
-// per byte.
+// per byte in pairs of passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -124,73 +126,123 @@ void BM_fwrite(benchmark::State& state) {
   });
 }
 
-// The lengths of the growing lines: 10 bytes, 1 KB, 64 KB, 16 MB.
+// The lengths of the growing lines: 10 bytes, 1 KB, 64 KB, 16 MB. Each repetition runs pairs of
+// passes (below) for half a second of CPU time: some twenty pairs from 1 KB up, and at least
+// five for the slowest, 10-byte lines.
 void Line_Lengths(benchmark::internal::Benchmark* benchmark) {
   for (const int64_t length : {10, 1 << 10, 1 << 16, 1 << 24}) benchmark->Arg(length);
-  benchmark->Unit(benchmark::kMillisecond);
+  benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 }
 
-// Runs Read (the file's data) over the file of lines of the benchmark's length in each pass,
-// per byte; Read returns the characters read, which must match the file.
+// The lines as they grow are timed in pairs: each iteration runs one pass of the operation and
+// one of its peer over the same 16 MB, back to back, in turns which goes first, each pass timed
+// on the thread's CPU clock. Both halves of a pair meet the same load, so a load that changes
+// more slowly than a pair (tens of milliseconds) leaves the pair's ratio as it is; the median of
+// the pairs' ratios leaves out the few pairs that a change did split. Timed apart, the five
+// repetitions of each side spread by up to 1.7 on a shared machine, more than the goals' margin.
+// Reported per repetition: "ratio", that median; "ours_ns" and "peer_ns", each side's fastest
+// pass in nanoseconds per byte.
+double Thread_Seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <class Pass>
+double Timed(Pass pass) {
+  const double start = Thread_Seconds();
+  pass();
+  return Thread_Seconds() - start;
+}
+
+template <class Ours, class Peer>
+void Run_Pairs(benchmark::State& state, int64_t bytes, Ours ours, Peer peer) {
+  std::vector<double> ratios;
+  double ours_fastest = 1e300;
+  double peer_fastest = 1e300;
+  for (auto _ : state) {
+    const bool ours_first = ratios.size() % 2 == 0;
+    const double first = ours_first ? Timed(ours) : Timed(peer);
+    const double second = ours_first ? Timed(peer) : Timed(ours);
+    const double ours_time = ours_first ? first : second;
+    const double peer_time = ours_first ? second : first;
+    ratios.push_back(ours_time / peer_time);
+    ours_fastest = std::min(ours_fastest, ours_time);
+    peer_fastest = std::min(peer_fastest, peer_time);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t middle = ratios.size() / 2;
+  state.counters["ratio"] =
+      ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+  const auto per_byte = 1e9 / static_cast<double>(bytes);
+  state.counters["ours_ns"] = ours_fastest * per_byte;
+  state.counters["peer_ns"] = peer_fastest * per_byte;
+  state.SetBytesProcessed(state.iterations() * 2 * bytes);
+}
+
+// Reads the file of lines of the benchmark's length with read (the file's data), which returns
+// the characters read; they must match the file.
 template <class Read>
-void Read_Sized_Lines(benchmark::State& state, Read read) {
-  const Data_File& data = Sized_Lines_File(state.range(0));
-  Read_Short_Lines(state, data.bytes, data.data_characters, [&] { return read(data); });
+auto Reading(benchmark::State& state, const Data_File& data, Read read) {
+  return [&state, &data, read] {
+    const int64_t characters = read(data);
+    benchmark::DoNotOptimize(characters);
+    if (characters != data.data_characters) state.SkipWithError("wrong contents");
+  };
 }
 
-void BM_Get_Line_Sized(benchmark::State& state) {
-  std::vector<char> line(static_cast<std::size_t>(state.range(0)) + 1);  // room for the whole line
-  Read_Sized_Lines(state, [&](const Data_File& data) {
-    Text_File file = Open_Text(data.path, Text_Mode::In_File);
-    const auto size = static_cast<int32_t>(line.size());
-    int64_t characters = 0;
-    for (int64_t k = 0; k < data.lines; ++k) characters += Get_Line(file, {line.data(), 1, size});
-    Close(file);
-    return characters;
-  });
+int64_t Get_Line_Characters(const Data_File& data, std::vector<char>& line) {
+  Text_File file = Open_Text(data.path, Text_Mode::In_File);
+  const auto size = static_cast<int32_t>(line.size());
+  int64_t characters = 0;
+  for (int64_t k = 0; k < data.lines; ++k) characters += Get_Line(file, {line.data(), 1, size});
+  Close(file);
+  return characters;
 }
 
 // The function returns a new string for every line.
-void BM_Get_Line_Function_Sized(benchmark::State& state) {
-  Read_Sized_Lines(state, [&](const Data_File& data) {
-    Text_File file = Open_Text(data.path, Text_Mode::In_File);
-    int64_t characters = 0;
-    for (int64_t k = 0; k < data.lines; ++k)
-      characters += static_cast<int64_t>(Get_Line(file).size());
-    Close(file);
-    return characters;
-  });
+int64_t Get_Line_Function_Characters(const Data_File& data) {
+  Text_File file = Open_Text(data.path, Text_Mode::In_File);
+  int64_t characters = 0;
+  for (int64_t k = 0; k < data.lines; ++k)
+    characters += static_cast<int64_t>(Get_Line(file).size());
+  Close(file);
+  return characters;
 }
 
-void BM_getline_Sized(benchmark::State& state) {
-  Read_Sized_Lines(state, Getline_Characters);
+void BM_Get_Line_vs_getline_Sized(benchmark::State& state) {
+  const Data_File& data = Sized_Lines_File(state.range(0));
+  std::vector<char> line(static_cast<std::size_t>(state.range(0)) + 1);  // room for the whole line
+  Run_Pairs(
+      state, data.bytes,
+      Reading(state, data, [&line](const Data_File& d) { return Get_Line_Characters(d, line); }),
+      Reading(state, data, Getline_Characters));
 }
 
-// Runs Write (the line with its LF, the output path) once per pass; it writes the line as many
-// times as the file of that length holds it.
-template <class Write>
-void Write_Sized_Lines(benchmark::State& state, Write write) {
+void BM_Get_Line_Function_vs_getline_Sized(benchmark::State& state) {
+  const Data_File& data = Sized_Lines_File(state.range(0));
+  Run_Pairs(state, data.bytes, Reading(state, data, Get_Line_Function_Characters),
+            Reading(state, data, Getline_Characters));
+}
+
+// Each pass writes the line with its LF as many times as the file of that length holds it.
+void BM_Put_Line_vs_fwrite_Sized(benchmark::State& state) {
   const Data_File& data = Sized_Lines_File(state.range(0));
   const std::string line = Sized_Line(state.range(0)) + '\n';
   const std::string path = Output_Path("sized_out.txt");
-  Run_Passes(state, data.bytes, [&] { write(line, path, data.lines); });
-}
-
-void BM_Put_Line_Sized(benchmark::State& state) {
-  Write_Sized_Lines(state, [](const std::string& line, const std::string& path, int64_t lines) {
-    Text_File file = Open_Text(path, Text_Mode::Out_File);
-    const String_Ref text{line.data(), 1, static_cast<int32_t>(line.size() - 1)};
-    for (int64_t k = 0; k < lines; ++k) Put_Line(file, text);
-    Close(file);
-  });
-}
-
-void BM_fwrite_Sized(benchmark::State& state) {
-  Write_Sized_Lines(state, [](const std::string& line, const std::string& path, int64_t lines) {
-    std::FILE* stream = std::fopen(path.c_str(), "w");
-    for (int64_t k = 0; k < lines; ++k) std::fwrite(line.data(), 1, line.size(), stream);
-    std::fclose(stream);
-  });
+  const String_Ref text{line.data(), 1, static_cast<int32_t>(line.size() - 1)};
+  Run_Pairs(
+      state, data.bytes,
+      [&] {
+        Text_File file = Open_Text(path, Text_Mode::Out_File);
+        for (int64_t k = 0; k < data.lines; ++k) Put_Line(file, text);
+        Close(file);
+      },
+      [&] {
+        std::FILE* stream = std::fopen(path.c_str(), "w");
+        for (int64_t k = 0; k < data.lines; ++k) std::fwrite(line.data(), 1, line.size(), stream);
+        std::fclose(stream);
+      });
 }
 
 BENCHMARK(BM_Get_Line)->Unit(benchmark::kMillisecond);
@@ -201,11 +253,9 @@ BENCHMARK(BM_Put_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_Line_Idle_Thread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_New_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fwrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Get_Line_Sized)->Apply(Line_Lengths);
-BENCHMARK(BM_Get_Line_Function_Sized)->Apply(Line_Lengths);
-BENCHMARK(BM_getline_Sized)->Apply(Line_Lengths);
-BENCHMARK(BM_Put_Line_Sized)->Apply(Line_Lengths);
-BENCHMARK(BM_fwrite_Sized)->Apply(Line_Lengths);
+BENCHMARK(BM_Get_Line_vs_getline_Sized)->Apply(Line_Lengths);
+BENCHMARK(BM_Get_Line_Function_vs_getline_Sized)->Apply(Line_Lengths);
+BENCHMARK(BM_Put_Line_vs_fwrite_Sized)->Apply(Line_Lengths);
 
 }  // namespace
 }  // namespace zorvel::bench

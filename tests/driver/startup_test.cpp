@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "tests/support/raise_test.h"
 #include "tests/support/scoped_setting.h"
 #include "zorvel/core/finalization.h"
+#include "zorvel/runtime/internal/c_stdio.h"
 
 namespace zorvel {
 namespace {
@@ -20,6 +22,28 @@ TEST(Entry, Returns_The_Exit_Status_And_Writes_Nothing) {
   EXPECT_EQ(empty.err, "");
   const auto status = testing::Run_Program({testing::Test_Program("entry_probe"), "status"});
   EXPECT_EQ(status.exit_status, 7);
+}
+
+// Start-up's secondary stack is the first heap block: its budget check reads the limit, and the
+// budget the program finds is the limit less that block, as the heap sizes it.
+TEST(Entry, The_Budget_Starts_Less_The_Secondary_Stack) {
+  testing::Child_Options options;
+  options.env = {"ZORVEL_MEMORY_LIMIT=100"};
+  const auto result =
+      testing::Run_Program({testing::Test_Program("entry_probe"), "budget"}, options);
+  void* block = std::malloc(10 * 1024);
+  const auto stack_size = static_cast<uint32_t>(c_stdio::Usable_Size(block));
+  std::free(block);
+  EXPECT_EQ(testing::Lines_Of(result.out), std::to_string(100 * 1024 + 4096 - stack_size) + "\n");
+  EXPECT_EQ(result.exit_status, 0);
+  // Too small a limit for it ends the run before the main procedure.
+  options.env = {"ZORVEL_MEMORY_LIMIT=9"};
+  const auto refused =
+      testing::Run_Program({testing::Test_Program("entry_probe"), "budget"}, options);
+  EXPECT_EQ(testing::Lines_Of(refused.err),
+            "\nraised STORAGE_ERROR : heap memory limit exceeded\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.exit_status, 1);
 }
 
 // A second start-up, inside Process_Entry's main procedure or in a main of the program's own,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tests/support/temporary_files.h"
 
@@ -240,6 +241,39 @@ TEST(Stream_Buffer, Blocks_Past_The_Buffer_Leave_What_The_C_Library_Leaves) {
     }
     EXPECT_EQ(contents[0], contents[1]) << buffering.name;
     EXPECT_EQ(contents[0], "aBBBBBBBBBBxcdefgBBBBB") << buffering.name;
+  }
+}
+
+// Unbuffered from its first byte whatever the stream was set to before it had a buffer, as the
+// standard files are at start-up: every byte written, by the C library or past it, is in the file
+// at once, and reads back.
+TEST(Stream_Buffer, Unbuffered_Before_Its_First_Use_Writes_Every_Byte_At_Once) {
+  const std::pair<const char*, std::function<void(Stream*)>> befores[] = {
+      {"fresh", [](Stream*) {}},
+      {"line buffered, no buffer yet", [](Stream* s) { std::setvbuf(s, nullptr, _IOLBF, 0); }},
+      {"fully buffered", [](Stream* s) { std::setvbuf(s, nullptr, _IOFBF, 64); }},
+  };
+  for (const auto& [name, before] : befores) {
+    Stream* s = std::tmpfile();
+    before(s);
+    Make_Unbuffered(s);
+    auto on_disk = [s] {
+      struct stat status {};
+      fstat(fileno(s), &status);
+      return status.st_size;
+    };
+    std::fputc('a', s);
+    EXPECT_EQ(on_disk(), 1) << name;
+    std::fputs("b\n", s);
+    EXPECT_EQ(on_disk(), 3) << name;
+    EXPECT_EQ(Putc('c', s), 'c');
+    EXPECT_TRUE(Write_Block("de", 2, s));
+    EXPECT_EQ(on_disk(), 6) << name;
+    std::rewind(s);
+    std::string back;
+    for (int c = std::getc(s); c != EOF; c = std::getc(s)) back += static_cast<char>(c);
+    EXPECT_EQ(back, "ab\ncde") << name;
+    std::fclose(s);
   }
 }
 

@@ -85,33 +85,56 @@ void Check_Budget(uint64_t needed, Task_Lock& lock) {
   }
 }
 
+// A block that Alloc_Later has checked but not yet taken; 0 when there is none.
+uint32_t Later_Size = 0;
+void* Later_Block = nullptr;  // kept for the run once taken
+
+// Takes the block that Alloc_Later put off, charged as Alloc charges it; the caller holds the
+// task lock. Past the seam: the seam stands for the platform, which this block met at start-up.
+// The platform cannot refuse 10 KB to a heap that has only just started; should it, nothing is
+// charged, as for any refused block.
+void Take_Later_Block() {
+  if (Later_Size == 0) [[likely]]
+    return;
+  Later_Block = std::malloc(Later_Size);
+  Later_Size = 0;
+  if (Later_Block != nullptr) Budget -= Block_Size(Later_Block);
+}
+
+// The task lock with the put-off block taken: every operation that reads or changes the budget
+// holds one, so nothing sees the budget without that block.
+class Heap_Lock : public Task_Lock {
+ public:
+  Heap_Lock() { Take_Later_Block(); }
+};
+
 }  // namespace
 
 uint32_t Available_Memory() {
-  const Task_Lock lock;
+  const Heap_Lock lock;
   return Budget;
 }
 
 void Check_Available_Memory(uint32_t size) {
-  Task_Lock lock;
+  Heap_Lock lock;
   Check_Budget(size, lock);
 }
 
 void Charge(uint32_t size) {
-  Task_Lock lock;
+  Heap_Lock lock;
   if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
   Budget -= size;
 }
 
 void Credit(uint32_t size) {
-  const Task_Lock lock;
+  const Heap_Lock lock;
   Budget += size;
 }
 
 void* Alloc(uint32_t size) {
   Check_Size(size);
   const uint32_t request = size == 0 ? 1 : size;
-  Task_Lock lock;
+  Heap_Lock lock;
   if (uint64_t{request} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
   void* block = Seam_Refuses() ? nullptr : std::malloc(request);
   if (block != nullptr) Budget -= Block_Size(block);
@@ -121,14 +144,14 @@ void* Alloc(uint32_t size) {
 }
 
 void Free(void* block) {
-  const Task_Lock lock;
+  const Heap_Lock lock;
   if (block != nullptr) Budget += Block_Size(block);
   std::free(block);
 }
 
 void* Realloc(void* block, uint32_t size) {
   Check_Size(size);
-  Task_Lock lock;
+  Heap_Lock lock;
   const uint32_t old_size = block == nullptr ? 0 : Block_Size(block);
   if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
   // A size of 0 asks for 1 byte: the C library would free the block and return null.
@@ -137,6 +160,13 @@ void* Realloc(void* block, uint32_t size) {
   lock.Unlock();
   if (resized == nullptr) Raise_Exception_Always(Storage_Error, "heap exhausted");
   return resized;
+}
+
+void Alloc_Later(uint32_t size) {
+  Check_Size(size);
+  Heap_Lock lock;
+  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
+  Later_Size = size;
 }
 
 namespace test_seam {

@@ -16,6 +16,12 @@ void* Alloc(uint32_t size);
 void Free(void* block);
 void* Realloc(void* block, uint32_t size);
 
+// An Alloc of size (not 0) whose block nothing uses yet, start-up's secondary stack: the budget
+// is checked now, reading the limit on first use, with Alloc's exceptions; the block is taken,
+// and charged, at the heap's next operation, before anything could see the budget without it,
+// and kept for the run.
+void Alloc_Later(uint32_t size);
+
 // Reads the limit on first use; Storage_Error when size does not fit the budget.
 void Check_Available_Memory(uint32_t size);
 

@@ -1,7 +1,5 @@
 #include "zorvel/core/hooks.h"
 
-#include <mutex>
-
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/runtime/internal/c_stdio.h"
 
@@ -11,11 +9,11 @@ namespace {
 
 void Nothing() {}
 
-// The task lock: a plain mutex and each thread's own count of how deep it holds it, which makes
+// The task lock: a plain lock and each thread's own count of how deep it holds it, which makes
 // the lock recursive. While the process has had one thread only, the outermost hold takes no
-// mutex, as the C library's stream locks do; the count decides at the outermost release whether
+// lock, as the C library's stream locks do; the count decides at the outermost release whether
 // there is one to give back, so a thread started in between changes nothing for the hold.
-std::mutex Task_Mutex;
+c_stdio::Plain_Lock Task_Mutex;
 struct Task_Hold {
   int32_t depth = 0;
   bool locked = false;
@@ -25,12 +23,12 @@ thread_local Task_Hold Held;
 void Lock_Task() {
   if (Held.depth++ != 0) return;
   Held.locked = !c_stdio::Single_Threaded();
-  if (Held.locked) Task_Mutex.lock();
+  if (Held.locked) Task_Mutex.Lock();
 }
 
 void Unlock_Task() {
   if (--Held.depth != 0) return;
-  if (Held.locked) Task_Mutex.unlock();
+  if (Held.locked) Task_Mutex.Unlock();
 }
 
 thread_local Held_Stream* Innermost_Stream = nullptr;
@@ -57,7 +55,7 @@ void Release_Thread_Locks() {
   for (Held_Stream* held = Innermost_Stream; held != nullptr; held = held->outer)
     c_stdio::Unlock_Stream(held->stream);
   Innermost_Stream = nullptr;
-  if (Held.depth > 0 && Held.locked) Task_Mutex.unlock();
+  if (Held.depth > 0 && Held.locked) Task_Mutex.Unlock();
   Held.depth = 0;
 }
 

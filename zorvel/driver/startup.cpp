@@ -16,36 +16,32 @@ namespace zorvel {
 namespace {
 
 // The default secondary stack: a heap area for results whose size is known only at run time.
-// As the first heap allocation of the run it reads the memory limit.
+// As the first heap allocation of the run it reads the memory limit. Nothing here uses it, so
+// the heap takes it when it is next asked, charged as it would be now.
 constexpr uint32_t Default_Secondary_Stack_Size = 10 * 1024;
-void* Secondary_Stack = nullptr;
 void Secondary_Stack_Init() {
-  Secondary_Stack = Alloc(Default_Secondary_Stack_Size);
+  Alloc_Later(Default_Secondary_Stack_Size);
 }
 
-struct Module_Step {
-  const char* module;
-  void (*initialize)();  // null: the module only has static tables
-};
-
-// The order in which the run-time's modules are initialised. A module that initialises
-// nothing at run time keeps its place here so that the order stays visible.
-constexpr Module_Step Module_Order[] = {
-    {"Soft_Links", Soft_Links_Init},
-    {"Secondary_Stack", Secondary_Stack_Init},
-    {"Exception_Table", Exception_Table_Init},
-    {"IO_Exceptions", IO_Exceptions_Init},
-    {"Tags (declarations)", Tags_Declarations_Init},
-    {"Streams", nullptr},
-    {"Finalization_Root", nullptr},
-    {"Finalization_Implementation", Finalization_Implementation_Init},
-    {"Finalization", nullptr},
-    {"List_Controller", nullptr},
-    {"File_Control_Block", File_Control_Block_Init},
-    {"File_IO", File_IO_Init},
-    {"Text_IO", Text_IO_Init},
-    {"Tags (body)", nullptr},
-};
+// The run-time's modules, initialised in this fixed order. A module that initialises nothing at
+// run time (it has static tables only) keeps its place as a comment, so that the order stays
+// visible.
+void Initialize_Modules() {
+  Soft_Links_Init();
+  Secondary_Stack_Init();
+  Exception_Table_Init();
+  IO_Exceptions_Init();
+  Tags_Declarations_Init();
+  // Streams
+  // Finalization_Root
+  Finalization_Implementation_Init();
+  // Finalization
+  // List_Controller
+  File_Control_Block_Init();
+  File_IO_Init();
+  Text_IO_Init();
+  // Tags (body)
+}
 
 // A second start-up would chain the standard files a second time, and the end of the run would
 // then go round that chain for ever: it is refused before it changes anything.
@@ -92,8 +88,7 @@ void Runtime_Init() {
   Started = true;
   kept_interface::Config = kept_interface::Configuration{};
   if (kept_interface::Handler_Installed == 0) kept_interface::Install_Handler();
-  for (const Module_Step& step : Module_Order)
-    if (step.initialize != nullptr) step.initialize();
+  Initialize_Modules();
 }
 
 namespace kept_interface {

@@ -347,14 +347,14 @@ void Make_Probe_Pipe() {
 }
 
 // The main stack reaches from its top at start-up down to the stack size limit. Its top is the
-// end of the page that holds the program's file name, the first thing the kernel put there.
-std::uintptr_t Main_Stack_Top = 0;
-
-void Find_Main_Stack_Top() {
+// end of the page that holds the program's file name, the first thing the kernel put there; 0
+// when the kernel did not say. Found at each fault: it never moves, and a run that does not
+// fault need not look.
+std::uintptr_t Main_Stack_Top() {
   const auto* file_name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (file_name == nullptr) return;
+  if (file_name == nullptr) return 0;
   const auto end = reinterpret_cast<std::uintptr_t>(file_name) + std::strlen(file_name) + 1;
-  Main_Stack_Top = (end + Page_Size - 1) & ~(Page_Size - 1);
+  return (end + Page_Size - 1) & ~(Page_Size - 1);
 }
 
 // Below the interrupted stack pointer a push, a call or the red zone may still write.
@@ -368,10 +368,11 @@ bool On_Main_Thread() {
 // already gone however large the frame that took it there; a fault inside the limit is the
 // stack's too.
 bool In_Main_Stack(std::uintptr_t address, std::uintptr_t stack_pointer) {
-  if (address >= Main_Stack_Top) return false;
+  const std::uintptr_t top = Main_Stack_Top();
+  if (address >= top) return false;
   rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur < Main_Stack_Top &&
-      address >= Main_Stack_Top - limit.rlim_cur)
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur < top &&
+      address >= top - limit.rlim_cur)
     return true;
   return address + Red_Zone >= stack_pointer && On_Main_Thread();
 }
@@ -632,7 +633,6 @@ void Fault_Handled() {}
 void Install_Fault_Handler() {
   // Failures here leave the matching part undone (no stack: an overflow ends the process; no
   // pipe: the page rule gives Program_Error); start-up has nothing to report them with.
-  Find_Main_Stack_Top();
   Make_Probe_Pipe();
   Install_Alternate_Stack();
   Stack_Asked = true;

@@ -143,9 +143,43 @@ bool Write_Block(const void* data, std::size_t size, Stream* s) {
 
 #endif
 
+#if ZORVEL_GLIBC_STDIO
+
+namespace {
+
+// glibc's buffering flags, which its public header leaves out; its streams' layout has kept them
+// since it began.
+constexpr int User_Buffer_Flag = 0x0001;  // glibc never frees the buffer
+constexpr int Unbuffered_Flag = 0x0002;
+constexpr int Line_Buffered_Flag = 0x0200;
+
+}  // namespace
+
+// At start-up setvbuf costs more than the rest of the standard files' set-up, and mostly does
+// nothing: glibc's standard error is unbuffered from the start, and standard output has not yet
+// had a buffer, so there is nothing to write out or free. On such a stream this sets what
+// setvbuf would (its one-byte buffer inside the stream); on any other it calls setvbuf.
+void Make_Unbuffered(Stream* s) {
+  if ((s->_flags & (Unbuffered_Flag | Line_Buffered_Flag)) == Unbuffered_Flag) return;
+  if (s->_IO_buf_base != nullptr) {
+    std::setvbuf(s, nullptr, _IONBF, 0);
+    return;
+  }
+  s->_flags = (s->_flags & ~Line_Buffered_Flag) | Unbuffered_Flag | User_Buffer_Flag;
+  char* const one_byte = s->_shortbuf;
+  s->_IO_buf_base = one_byte;
+  s->_IO_buf_end = one_byte + 1;
+  s->_IO_write_base = s->_IO_write_ptr = s->_IO_write_end = one_byte;
+  s->_IO_read_base = s->_IO_read_ptr = s->_IO_read_end = one_byte;
+}
+
+#else
+
 void Make_Unbuffered(Stream* s) {
   std::setvbuf(s, nullptr, _IONBF, 0);
 }
+
+#endif
 
 void Make_Buffered(Stream* s, Buffering mode, std::size_t size) {
   std::setvbuf(s, nullptr, mode == Buffering::Line ? _IOLBF : _IOFBF, size);

@@ -11,6 +11,8 @@
 // take their byte-at-a-time path.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +53,18 @@ inline bool Single_Threaded() {
 // under it is atomic with respect to the C calls of other threads.
 void Lock_Stream(Stream* s);
 void Unlock_Stream(Stream* s);
+
+// A plain lock of the C library's threads. Unlike std::mutex it cannot throw, so a program that
+// takes it does not link std::system_error, whose start-up and exit handlers would cost every
+// run some 200 instructions.
+class Plain_Lock {
+ public:
+  void Lock() { pthread_mutex_lock(&mutex_); }
+  void Unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+};
 
 inline Stream* Standard_Input() {
   return stdin;
