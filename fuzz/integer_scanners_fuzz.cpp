@@ -1,7 +1,8 @@
 // Fuzzes the literal scanners: any text either gives a value with the cursor inside its bounds
 // or raises Constraint_Error, the 32-bit and 64-bit twins agree wherever both can hold the
 // value, and the common path agrees with the full scan (the same value and cursor wherever it
-// takes a literal, the same outcome from what it hands on as from scratch). The text is scanned in
+// takes a literal, the same outcome from what it hands on as from scratch, and for a whole
+// literal what the full scan and the spaces after it give). The text is scanned in
 // place from its first character to its last, so a read outside the scanned range is a heap
 // overflow that AddressSanitizer reports.
 //
@@ -114,10 +115,33 @@ bool Same(const detail::Scanned<T>& a, const detail::Scanned<T>& b) {
   return a.value == b.value;
 }
 
+// The whole-literal parse agrees with the full scan from scratch followed by the spaces rule:
+// after the literal nothing but spaces, else the failure at the first other character, with the
+// cursor after the literal.
+template <class T>
+void Require_Whole_Agrees(String_Ref source, detail::Scanned<T> full) {
+  if (!full.Failed()) {
+    for (int64_t position = full.cursor; position <= source.Last(); ++position) {
+      if (source[static_cast<int32_t>(position)] != ' ') {
+        full.failure = {"s-valuti", 277};
+        break;
+      }
+    }
+  }
+  const Parsed<T> parsed = detail::Try_Value_Of<T>(source);
+  Require(parsed.position == full.cursor && static_cast<bool>(parsed) == !full.Failed());
+  if (parsed)
+    Require(parsed.value == full.value);
+  else
+    Require(std::strcmp(parsed.failure.unit, full.failure.unit) == 0 &&
+            parsed.failure.line == full.failure.line);
+}
+
 template <class T>
 void Require_Paths_Agree(String_Ref source) {
   const int64_t first = source.First();
   const detail::Scanned<T> full = detail::Full_Scan<T>(source, first, source.Last());
+  Require_Whole_Agrees(source, full);
   T value;
   int64_t cursor = first;
   detail::Handed_On<std::make_unsigned_t<T>> handed_on;

@@ -315,13 +315,30 @@ std::string Outcome(const detail::Scanned<T>& scanned) {
   return result + " at " + std::to_string(scanned.cursor);
 }
 
+// A whole literal as a full scan from scratch reads it: the scan, then nothing but spaces up to
+// the end of the text, else the failure at the first other character with the cursor after the
+// literal.
+template <class T>
+detail::Scanned<T> Whole_From_Scratch(const std::string& text) {
+  detail::Scanned<T> full = detail::Full_Scan<T>(Indexed(text), 1, Indexed(text).Last());
+  if (!full.Failed() &&
+      text.find_first_not_of(' ', static_cast<std::size_t>(full.cursor - 1)) != std::string::npos)
+    full.failure = {"s-valuti", 277};
+  return full;
+}
+
 // Wherever the common path takes a literal, a full scan from scratch gives the same value and
 // cursor; wherever it hands one on, going on from what it learned gives what a full scan from
-// scratch gives, failures alike.
+// scratch gives, failures alike. The whole-literal parse, which takes its own ways out after the
+// decimal path, gives what the full scan from scratch and the spaces after it give.
 template <class T>
 void Expect_Paths_Agree(const std::string& text) {
   const String_Ref source = Indexed(text);
   const detail::Scanned<T> full = detail::Full_Scan<T>(source, 1, source.Last());
+  const Parsed<T> parsed = detail::Try_Value_Of<T>(source);
+  EXPECT_EQ(Outcome<T>({parsed.value, parsed.position, {parsed.failure.unit, parsed.failure.line}}),
+            Outcome(Whole_From_Scratch<T>(text)))
+      << "\"" << text << "\"";
   T value;
   int64_t cursor = 1;
   detail::Handed_On<std::make_unsigned_t<T>> handed_on;
@@ -342,9 +359,33 @@ void Expect_Paths_Agree_In_Every_Type(const std::string& text) {
 }
 
 TEST(Scanners_Property, Common_Path_Agrees_With_The_Full_Scan) {
-  for (const char* text :
-       {"", " 1", "-", "+_1", "x", "--1", "-x", "1__2", "1_", "12#", "2#1_#", "16#FF#e", "1e+",
-        "99999999999999999999_9", "-2147483648", "18446744073709551616"}) {
+  for (const char* text : {"",
+                           " 1",
+                           "-",
+                           "+_1",
+                           "x",
+                           "--1",
+                           "-x",
+                           "1__2",
+                           "1_",
+                           "12#",
+                           "2#1_#",
+                           "16#FF#e",
+                           "1e+",
+                           "99999999999999999999_9",
+                           "-2147483648",
+                           "18446744073709551616",
+                           "12x",
+                           "12 x",
+                           "1_ ",
+                           "12  ",
+                           "1__",
+                           "-1_2__3",
+                           "99999999999_",
+                           "16#FF",
+                           "16#F_",
+                           "8#1_9#",
+                           "17#1#"}) {
     Expect_Paths_Agree_In_Every_Type(text);
   }
   Literal_Generator generator;

@@ -148,10 +148,15 @@ struct Scan {
   }
 };
 
-// The failure at an underscore that no digit follows: the position is the underscore's.
+// The failure at an underscore that no digit follows, where next is the position after it.
+constexpr Scan_Failure Underscore_Failure_At(int64_t next, int32_t limit) {
+  return {Util_Unit, next > limit ? 311 : 326};
+}
+
+// The same in a scan: the position is the underscore's.
 bool Underscore_Failure(Scan& scan, int64_t underscore) {
-  const int64_t next = underscore + 1;
-  return scan.Fail_At(next, Util_Unit, next > scan.limit ? 311 : 326);
+  const Scan_Failure failure = Underscore_Failure_At(underscore + 1, scan.limit);
+  return scan.Fail_At(underscore + 1, failure.unit, failure.line);
 }
 
 // The exponent at the cursor into exponent, 0 when there is none or it is not well formed (the
@@ -338,7 +343,7 @@ bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
   if (!Sign_Of(scan, accept_minus, lines, sign)) return false;
   const char first = scan.At(scan.cursor);
   if (!Is_Decimal_Digit(first)) return scan.Fail_At(sign.start, Unit::name, Unit::no_digit);
-  start = {static_cast<Unsigned>(first - '0'), true, sign.minus, false};
+  start = {static_cast<Unsigned>(first - '0'), Learned::Numeral, sign.minus};
   ++scan.cursor;
   return true;
 }
@@ -352,9 +357,25 @@ constexpr Scan_Failure No_Digit_Failure() {
     return {Raw_Unit<T>::name, Raw_Unit<T>::no_digit};
 }
 
+// The failure that the common path found where it learned it, none when it found none.
+template <class T>
+constexpr Scan_Failure Found_Failure(Learned learned, int64_t cursor, int32_t limit) {
+  using Unit = Raw_Unit<std::make_unsigned_t<T>>;
+  switch (learned) {
+    case Learned::No_Digit:
+      return No_Digit_Failure<T>();
+    case Learned::Underscore:
+      return Underscore_Failure_At(cursor, limit);
+    case Learned::Unclosed:
+      return {Unit::name, Unit::unclosed};
+    default:
+      return {};
+  }
+}
+
 template <class Unsigned>
 bool Unsigned_Literal(Scan& scan, Handed_On<Unsigned> start, Unsigned& value) {
-  if (!start.in_numeral &&
+  if (start.learned != Learned::Numeral &&
       !Numeral_Start<Unsigned, Raw_Unit<Unsigned>>(scan, false, Plus_Only, start))
     return false;
   return Raw_Scan<Unsigned>(scan).Run(scan.cursor, start.value, value);
@@ -367,7 +388,8 @@ bool Signed_Literal(Scan& scan, Handed_On<std::make_unsigned_t<Signed>> start, S
   using Unsigned = std::make_unsigned_t<Signed>;
   using Unit = Signed_Unit<Signed>;
   constexpr Unsigned max = std::numeric_limits<Signed>::max();
-  if (!start.in_numeral && !Numeral_Start<Unsigned, Unit>(scan, true, Minus_Or_Plus, start))
+  if (start.learned != Learned::Numeral &&
+      !Numeral_Start<Unsigned, Unit>(scan, true, Minus_Or_Plus, start))
     return false;
   Unsigned magnitude;
   if (!Raw_Scan<Unsigned>(scan).Run(scan.cursor, start.value, magnitude)) return false;
@@ -410,56 +432,42 @@ Scanned<T> Trailing_Blanks(String_Ref source, Scanned<T> scanned) {
   return scanned;
 }
 
-// The ways out of Whole_Literal that the common decimal literal filling source does not take,
-// out of line and reached by a jump, so that Whole_Literal keeps no state of its own.
-
-// A literal that something follows.
-template <class T, class Finish>
-[[gnu::noinline]] auto Whole_After_Literal(String_Ref source, int64_t cursor, T value,
-                                           Finish finish) {
-  return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
+// The rest of a whole literal, after the decimal path: the spaces after the literal it read up
+// to cursor.
+template <class T>
+Scanned<T> Whole_After_Literal(String_Ref source, int64_t cursor, T value) {
+  return Trailing_Blanks<T>(source, {value, cursor, {}});
 }
 
-// A literal that the decimal path handed on: a common based part, else the full scan.
-template <class T, class Finish>
-[[gnu::noinline]] auto Whole_Handed_On(String_Ref source, int64_t cursor,
-                                       Handed_On<std::make_unsigned_t<T>> handed_on,
-                                       Finish finish) {
+// Or what it handed on: a common based part, else the full scan, and the spaces after it.
+template <class T>
+Scanned<T> Whole_Handed_On(String_Ref source, int64_t cursor,
+                           Handed_On<std::make_unsigned_t<T>> handed_on) {
   T value;
   if (Common_Based_Literal(source, cursor, source.Last(), value, handed_on))
-    return finish(Trailing_Blanks<T>(source, {value, cursor, {}}));
-  return finish(Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on)));
+    return Trailing_Blanks<T>(source, {value, cursor, {}});
+  // A failure that the common path found, without the call.
+  const Scan_Failure found = Found_Failure<T>(handed_on.learned, cursor, source.Last());
+  if (found.unit != nullptr) return {0, cursor, found};
+  return Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on));
 }
 
-// A literal with no digit where its numeral must start, which the decimal path decided.
-template <class T, class Finish>
-[[gnu::noinline]] auto Whole_Without_Digit(int64_t cursor, Finish finish) {
-  return finish(Scanned<T>{0, cursor, No_Digit_Failure<T>()});
-}
-
-// The whole of source is one literal with spaces around it, given to finish as a Scanned<T>.
-template <class T, class Finish>
-auto Whole_Literal(String_Ref source, Finish finish) {
-  int64_t cursor = source.First();
-  T value;
-  Handed_On<std::make_unsigned_t<T>> handed_on;
-  if (!Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[unlikely]] {
-    if (handed_on.no_digit) return Whole_Without_Digit<T>(cursor, finish);
-    return Whole_Handed_On<T>(source, cursor, handed_on, finish);
-  }
-  if (cursor <= source.Last()) [[unlikely]]
-    return Whole_After_Literal<T>(source, cursor, value, finish);
-  return finish(Scanned<T>{value, cursor, {}});
-}
-
-// The same with the failure as a value (Try_Value_Integer and its twins).
+// What Value_Integer and its twins are given: the failure is readied here and thrown by the
+// caller.
 template <class T>
-Parsed<T> Try_Value_Of(String_Ref source) {
-  return Whole_Literal<T>(source, [](const Scanned<T>& scanned) -> Parsed<T> {
-    if (scanned.Failed()) [[unlikely]]
-      return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
-    return {scanned.value, scanned.cursor, {}};
-  });
+Whole_Value<T> Ready_Whole_Value(const Scanned<T>& scanned) {
+  if (scanned.Failed()) [[unlikely]]
+    return {0, &Ready_Check_Failure(Check_Code::CE_Explicit_Raise, scanned.failure.unit,
+                                    scanned.failure.line)};
+  return {scanned.value, nullptr};
+}
+
+// What Try_Value_Integer and its twins are given.
+template <class T>
+Parsed<T> Parsed_Of(const Scanned<T>& scanned) {
+  if (scanned.Failed()) [[unlikely]]
+    return {0, scanned.cursor, {scanned.failure.unit, scanned.failure.line}};
+  return {scanned.value, scanned.cursor, {}};
 }
 
 // Latin-1: the lower-case letters a .. z, 224 .. 246 and 248 .. 254 lie 32 above their
@@ -477,8 +485,9 @@ char To_Upper(char c) {
 template <class T>
 [[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
                                        Handed_On<std::make_unsigned_t<T>> handed_on) {
-  // A literal that the common path found to have no digit needs no scan: the scan fails there.
-  if (handed_on.no_digit) return {0, cursor, No_Digit_Failure<T>()};
+  // A failure that the common path found needs no scan.
+  const Scan_Failure found = Found_Failure<T>(handed_on.learned, cursor, limit);
+  if (found.unit != nullptr) return {0, cursor, found};
   return Run_Scan<T>(source, cursor, limit, [handed_on](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
       return Signed_Literal(scan, handed_on, value);
@@ -505,9 +514,15 @@ template <class T>
 template <class T>
 [[gnu::noinline]] T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
                                    Handed_On<std::make_unsigned_t<T>> handed_on) {
+  // What the based part learns is not handed on: the full scan finds its failure as well, and
+  // the common literal's path keeps fewer registers.
+  int64_t position = cursor;
+  Handed_On<std::make_unsigned_t<T>> learned = handed_on;
   T value;
-  if (Common_Based_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+  if (Common_Based_Literal(source, position, limit, value, learned)) [[likely]] {
+    cursor = position;
     return value;
+  }
   return Scan_Fully<T>(source, cursor, limit, handed_on);
 }
 
@@ -525,34 +540,54 @@ ZORVEL_SCAN_INSTANCES(uint64_t)
 template <class U>
 [[gnu::always_inline]] inline Based_Part_End<U> Common_Based_Part(const char* delimiter,
                                                                   const char* end, U base) {
-  if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0};
+  if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0, false};
   const U always_fits = Bounds_By_Base<U>[base].always_fits;
   U value = 0;
   const auto take = [&](unsigned digit) { return Take_Fitting(value, base, always_fits, digit); };
-  if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0};
+  if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0, false};
   const Walked walked =
       Walk_Numeral<Extended_Digits>(delimiter + 2, end, take, static_cast<unsigned>(base));
   if (walked.end != Walk_End::Other || walked.at == end || *walked.at != *delimiter)
-    return {nullptr, 0};
-  return {walked.at + 1, value};
+    return {nullptr, 0, walked.end == Walk_End::Other && walked.at == end};
+  return {walked.at + 1, value, false};
 }
 template Based_Part_End<uint32_t> Common_Based_Part(const char*, const char*, uint32_t);
 template Based_Part_End<uint64_t> Common_Based_Part(const char*, const char*, uint64_t);
 
-// What Value_Integer and its twins read: the failure is readied here and thrown by the caller.
 template <class T>
-Whole_Value<T> Scan_Whole_Value(String_Ref source) {
-  return Whole_Literal<T>(source, [](const Scanned<T>& scanned) -> Whole_Value<T> {
-    if (scanned.Failed()) [[unlikely]]
-      return {0, &Ready_Check_Failure(Check_Code::CE_Explicit_Raise, scanned.failure.unit,
-                                      scanned.failure.line)};
-    return {scanned.value, nullptr};
-  });
+[[gnu::noinline]] Whole_Value<T> Value_After_Literal(String_Ref source, int64_t cursor, T value) {
+  return Ready_Whole_Value(Whole_After_Literal<T>(source, cursor, value));
 }
-template Whole_Value<int32_t> Scan_Whole_Value(String_Ref);
-template Whole_Value<int64_t> Scan_Whole_Value(String_Ref);
-template Whole_Value<uint32_t> Scan_Whole_Value(String_Ref);
-template Whole_Value<uint64_t> Scan_Whole_Value(String_Ref);
+
+template <class T>
+[[gnu::noinline]] Whole_Value<T> Value_Handed_On(String_Ref source, int64_t cursor,
+                                                 Handed_On<std::make_unsigned_t<T>> handed_on) {
+  return Ready_Whole_Value(Whole_Handed_On<T>(source, cursor, handed_on));
+}
+
+template <class T>
+[[gnu::noinline]] Parsed<T> Try_After_Literal(String_Ref source, int64_t cursor, T value) noexcept {
+  return Parsed_Of(Whole_After_Literal<T>(source, cursor, value));
+}
+
+template <class T>
+[[gnu::noinline]] Parsed<T> Try_Handed_On(String_Ref source, int64_t cursor,
+                                          Handed_On<std::make_unsigned_t<T>> handed_on) noexcept {
+  return Parsed_Of(Whole_Handed_On<T>(source, cursor, handed_on));
+}
+
+#define ZORVEL_WHOLE_INSTANCES(T)                                              \
+  template Whole_Value<T> Value_After_Literal(String_Ref, int64_t, T);         \
+  template Whole_Value<T> Value_Handed_On(String_Ref, int64_t,                 \
+                                          Handed_On<std::make_unsigned_t<T>>); \
+  template Parsed<T> Try_After_Literal(String_Ref, int64_t, T) noexcept;       \
+  template Parsed<T> Try_Handed_On(String_Ref, int64_t,                        \
+                                   Handed_On<std::make_unsigned_t<T>>) noexcept;
+ZORVEL_WHOLE_INSTANCES(int32_t)
+ZORVEL_WHOLE_INSTANCES(int64_t)
+ZORVEL_WHOLE_INSTANCES(uint32_t)
+ZORVEL_WHOLE_INSTANCES(uint64_t)
+#undef ZORVEL_WHOLE_INSTANCES
 
 template <class Unsigned>
 Unsigned Scan_Raw(String_Ref source, int64_t& cursor, int32_t limit) {
@@ -590,38 +625,6 @@ int32_t Scan_Exponent(String_Ref source, int64_t& cursor, int32_t limit, bool al
 }
 
 }  // namespace detail
-
-int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Scan_Value<int32_t>(source, cursor, limit);
-}
-
-int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Scan_Value<int64_t>(source, cursor, limit);
-}
-
-uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Scan_Value<uint32_t>(source, cursor, limit);
-}
-
-uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
-  return detail::Scan_Value<uint64_t>(source, cursor, limit);
-}
-
-Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept {
-  return detail::Try_Value_Of<int32_t>(source);
-}
-
-Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept {
-  return detail::Try_Value_Of<int64_t>(source);
-}
-
-Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept {
-  return detail::Try_Value_Of<uint32_t>(source);
-}
-
-Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept {
-  return detail::Try_Value_Of<uint64_t>(source);
-}
 
 std::string Parse_Failure::Message() const {
   if (unit == nullptr) return {};

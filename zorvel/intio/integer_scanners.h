@@ -19,23 +19,36 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "zorvel/core/assertions.h"
 #include "zorvel/core/indexed_string.h"
 #include "zorvel/exceptions/occurrences.h"
 
 namespace zorvel {
 
-int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit);
-int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit);
-uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
-uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit);
-
 namespace detail {
+template <class T>
+T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit);
 template <class T>
 T Value_Of(String_Ref source);
 }  // namespace detail
+
+inline int32_t Scan_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<int32_t>(source, cursor, limit);
+}
+inline int64_t Scan_Long_Long_Integer(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<int64_t>(source, cursor, limit);
+}
+inline uint32_t Scan_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<uint32_t>(source, cursor, limit);
+}
+inline uint64_t Scan_Long_Long_Unsigned(String_Ref source, int64_t& cursor, int32_t limit) {
+  return detail::Scan_Value<uint64_t>(source, cursor, limit);
+}
 
 // The whole of source is one literal, with spaces allowed around it.
 inline int32_t Value_Integer(String_Ref source) {
@@ -88,13 +101,26 @@ struct Parsed {
   explicit operator bool() const { return !failure; }
 };
 
+namespace detail {
+template <class T>
+Parsed<T> Try_Value_Of(String_Ref source) noexcept;
+}  // namespace detail
+
 // Value_Integer and its twins without a raise, for text that may well not hold a literal: the
 // same literals give the same values, and each failure is the one the raising form would raise.
 // As fast as the raising form on success; nothing is allocated.
-Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept;
-Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept;
-Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept;
-Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept;
+inline Parsed<int32_t> Try_Value_Integer(String_Ref source) noexcept {
+  return detail::Try_Value_Of<int32_t>(source);
+}
+inline Parsed<int64_t> Try_Value_Long_Long_Integer(String_Ref source) noexcept {
+  return detail::Try_Value_Of<int64_t>(source);
+}
+inline Parsed<uint32_t> Try_Value_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value_Of<uint32_t>(source);
+}
+inline Parsed<uint64_t> Try_Value_Long_Long_Unsigned(String_Ref source) noexcept {
+  return detail::Try_Value_Of<uint64_t>(source);
+}
 // The same for a C++ string, indexed from 1: Try_Value_Integer("42x") fails with
 // "s-valuti:277 explicit raise" at position 3.
 inline Parsed<int32_t> Try_Value_Integer(std::string_view source) noexcept {
@@ -120,31 +146,238 @@ struct Span {
 Span Normalize_String(String_Buffer source);
 
 // ---------------------------------------------------------------------------------------------
-// Implementation. Value_Integer and its twins are written into their callers, so that the
-// Constraint_Error of a malformed literal is thrown from the caller's own frame: the unwinder
+// Implementation. The common literal's decimal form (a sign, decimal digits with single
+// underscores, a value in range) is read inline where the scanners and the whole-literal
+// conversions are called, with no call; anything else is handed on, in registers, to the rest of
+// the scan in the library, which goes on from where the decimal reading stopped. Value_Integer and
+// its twins throw a malformed literal's Constraint_Error from the caller's own frame: the unwinder
 // visits each frame between a throw and its handler twice, and a frame fewer is two visits fewer.
 
 namespace detail {
 
+// A decimal digit, for a character or for what a loader reads (a character 0 .. 255, or -1).
+constexpr bool Is_Decimal_Digit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+// The decimal digits as a walk reads them: Value is a character's digit value, Count or more for
+// any other character, and the underscore's value is that of no other character.
+struct Decimal_Digits {
+  static constexpr unsigned Count = 10;
+  static constexpr unsigned Value(char c) {
+    return unsigned{static_cast<unsigned char>(c)} - unsigned{'0'};
+  }
+};
+
+// How a walk over a numeral ended.
+enum class Walk_End : uint8_t {
+  Other,       // at the end, or at a character that neither is a digit nor is an underscore
+  Underscore,  // at an underscore that no digit follows
+  Refused,     // at a digit that take did not take
+};
+
+struct Walked {
+  const char* at;
+  Walk_End end;
+};
+
+// Walks on along a numeral from c, just after one of its digits, up to end: digits of the kind
+// Digits, each possibly preceded by one underscore. Each digit's value goes to take, which
+// returns false to stop the walk on that digit. Decimal numerals, based parts and exponents, on
+// the common path and in the full scan, all take this walk.
+// A digit is tested first, so that a digit costs one test, and the underscore by its value.
+// A walk that wants only the digits below a base passes it as count, so that a digit at or above
+// it ends the walk as any other character does, with no test of its own.
+template <class Digits, class Take>
+Walked Walk_Numeral(const char* c, const char* end, Take take, unsigned count = Digits::Count) {
+  for (; c != end; ++c) {
+    unsigned digit = Digits::Value(*c);
+    if (digit >= count) {
+      if (digit != Digits::Value('_')) break;
+      if (c + 1 == end || Digits::Value(c[1]) >= count) return {c, Walk_End::Underscore};
+      digit = Digits::Value(*++c);
+    }
+    if (!take(digit)) return {c, Walk_End::Refused};
+  }
+  return {c, Walk_End::Other};
+}
+
+// The common path's step: value becomes base * value + digit, where digit is below base and
+// value no greater than always_fits, the greatest value that takes any digit; false otherwise,
+// with value unchanged.
+template <class U>
+constexpr bool Take_Fitting(U& value, U base, U always_fits, unsigned digit) {
+  if (digit >= base || value > always_fits) return false;
+  value = value * base + digit;
+  return true;
+}
+
+// What the common path learned of a literal that it hands on.
+enum class Learned : uint8_t {
+  Nothing,     // the cursor is where the literal starts
+  Numeral,     // the sign is taken, and the cursor on the numeral's next character to walk
+  No_Digit,    // failed: no digit where the numeral must start (after the sign, no blank
+               // before it); the cursor is where the literal starts
+  Underscore,  // failed: an underscore in the numeral that no digit follows; the cursor is
+               // just after it
+  Unclosed,    // failed: a based part of digits below its base that the limit ends before it
+               // is closed; the cursor is after the limit
+};
+
+// What the common path hands on to the full scan, which goes on from there instead of starting
+// over, or fails at once where the common path found the failure. In the numeral, value is what
+// the numeral is worth up to the cursor. Two registers wide, so that a hand-on passes it in
+// registers. Filled by the common path on every way out that hands on, so that a caller need not
+// clear it on the way in.
+template <class U>
+struct Handed_On {
+  U value;
+  Learned learned;
+  bool minus;
+};
+
+// The length of a sign at c: 1 for "-" (when minus_too) or "+", else 0. Computed by bits from
+// the character rather than by tests, which the optimizer turns into a branch that gives each
+// case a path of its own: signs vary at random in a run of literals, and a branch on one would
+// mispredict half the time.
+constexpr int Sign_Length(char c, bool minus_too) {
+  const auto code = unsigned{static_cast<unsigned char>(c)};
+  const uint64_t signs = (uint64_t{1} << '+') | (uint64_t{minus_too} << '-');
+  return static_cast<int>((signs >> (code & 63)) & uint64_t{code < 64});
+}
+
+// The address of position in source; position lies in First .. limit + 1.
+inline const char* Address_Of(String_Ref source, int64_t position) {
+  return source.Data() + (position - source.First());
+}
+// The position of an address in source.
+inline int64_t Position_Of(String_Ref source, const char* address) {
+  return source.First() + (address - source.Data());
+}
+
+// Whether T holds the magnitude with the sign; negated in unsigned arithmetic, where the minimum
+// of the type needs no care, and by a mask rather than a test, so that signs that vary cost no
+// mispredicted branch.
+template <class T, class U>
+bool Take_Signed(U magnitude, bool minus, T& value) {
+  if (magnitude > static_cast<U>(std::numeric_limits<T>::max()) + U{minus}) return false;
+  const U all_ones_if_minus = U{0} - U{minus};
+  value = static_cast<T>((magnitude ^ all_ones_if_minus) - all_ones_if_minus);
+  return true;
+}
+
+// The common literal's decimal form, and the start of every common literal: no blank before it,
+// a sign ("-" only for a signed type), a decimal numeral with single underscores, then nothing
+// that goes on the literal ("#", ":", "E" or "e") and a value that T holds. Sets value, and
+// cursor after the literal; false for any other literal, which the rest of the common path or
+// the full scan reads from cursor and handed_on; value is then unchanged. Each digit is taken in
+// U while U holds any digit after it, so that no wider type is needed.
+template <class T, class U = std::make_unsigned_t<T>>
+bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                            Handed_On<U>& handed_on) {
+  constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
+  if (cursor > limit) {
+    handed_on = {0, Learned::Nothing, false};
+    return false;
+  }
+  ZORVEL_ASSERT(cursor >= source.First() && limit <= source.Last());  // read unchecked
+  const char* const first = Address_Of(source, cursor);
+  const char* const end = Address_Of(source, int64_t{limit} + 1);
+  const bool minus = std::is_signed_v<T> && *first == '-';
+  const char* const digits = first + Sign_Length(*first, std::is_signed_v<T>);
+  if (digits == end || !Is_Decimal_Digit(*digits)) {
+    handed_on = {0, digits != end && *first != ' ' ? Learned::No_Digit : Learned::Nothing, false};
+    return false;
+  }
+  U magnitude = Decimal_Digits::Value(*digits);
+  const Walked numeral = Walk_Numeral<Decimal_Digits>(digits + 1, end, [&](unsigned digit) {
+    return Take_Fitting(magnitude, U{10}, Always_Fits, digit);
+  });
+  const char* const c = numeral.at;
+  if (numeral.end == Walk_End::Underscore) [[unlikely]] {
+    cursor = Position_Of(source, c + 1);
+    handed_on = {0, Learned::Underscore, false};
+    return false;
+  }
+  cursor = Position_Of(source, c);
+  if (numeral.end == Walk_End::Other &&
+      (c == end || (*c != '#' && *c != ':' && *c != 'E' && *c != 'e')) &&
+      Take_Signed(magnitude, minus, value)) [[likely]]
+    return true;
+  handed_on = {magnitude, Learned::Numeral, minus};
+  return false;
+}
+
+// What the scanners read after Common_Decimal_Literal handed on: a common based part, else the
+// full scan, which raises as the scanners do. Out of line and its state in registers, so that
+// handing on is the decimal path's last jump and that path needs no frame of its own.
+template <class T>
+T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
+                 Handed_On<std::make_unsigned_t<T>> handed_on);
+
+template <class T>
+T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit) {
+  T value;
+  Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (Common_Decimal_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+    return value;
+  return Scan_Handed_On<T>(source, cursor, limit, handed_on);
+}
+
 // What the scan of a whole literal gives: its value, or the Constraint_Error of a source that
 // holds none, ready to propagate as Current_Occurrence (all of a raise but the throw). Two
-// registers wide, so that the common literal costs its caller one test.
+// registers wide, so that the caller's test is one.
 template <class T>
 struct Whole_Value {
   T value;
   const Exception_Occurrence* raised;  // null when source holds a literal
 };
 
+// The rest of a whole literal, out of line: spaces after a decimal literal read up to cursor, or
+// what the decimal path handed on.
 template <class T>
-Whole_Value<T> Scan_Whole_Value(String_Ref source);
+Whole_Value<T> Value_After_Literal(String_Ref source, int64_t cursor, T value);
+template <class T>
+Whole_Value<T> Value_Handed_On(String_Ref source, int64_t cursor,
+                               Handed_On<std::make_unsigned_t<T>> handed_on);
 
 template <class T>
 T Value_Of(String_Ref source) {
-  const Whole_Value<T> scanned = Scan_Whole_Value<T>(source);
+  int64_t cursor = source.First();
+  T value;
+  Handed_On<std::make_unsigned_t<T>> handed_on;
+  Whole_Value<T> scanned;
+  if (Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
+    if (cursor > source.Last()) [[likely]]
+      return value;
+    scanned = Value_After_Literal<T>(source, cursor, value);
+  } else {
+    scanned = Value_Handed_On<T>(source, cursor, handed_on);
+  }
   // The occurrence is found again rather than kept, so that the caller keeps no register for it.
   if (scanned.raised != nullptr) [[unlikely]]
     throw Propagation(Current_Occurrence(), false);
   return scanned.value;
+}
+
+// The same for the parses that raise nothing.
+template <class T>
+Parsed<T> Try_After_Literal(String_Ref source, int64_t cursor, T value) noexcept;
+template <class T>
+Parsed<T> Try_Handed_On(String_Ref source, int64_t cursor,
+                        Handed_On<std::make_unsigned_t<T>> handed_on) noexcept;
+
+template <class T>
+Parsed<T> Try_Value_Of(String_Ref source) noexcept {
+  int64_t cursor = source.First();
+  T value;
+  Handed_On<std::make_unsigned_t<T>> handed_on;
+  if (Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
+    if (cursor > source.Last()) [[likely]]
+      return {value, cursor, {}};
+    return Try_After_Literal<T>(source, cursor, value);
+  }
+  return Try_Handed_On<T>(source, cursor, handed_on);
 }
 
 }  // namespace detail
