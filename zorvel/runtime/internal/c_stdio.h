@@ -98,7 +98,9 @@ inline void Clear_Error(Stream* s);
 // copied there, where a run of putc would put them. Bytes that reach the platform at once (on an
 // unbuffered stream), or a block at least as large as the buffer, go straight to the descriptor
 // after what the buffer holds, in one system call, where the C library would make one or two
-// and copy a part.
+// and copy a part. A smaller block that the buffer's room cannot hold goes as a run of putc
+// would: the bytes that complete the buffer go to the descriptor with it, in one system call, and
+// the rest is copied into the emptied buffer.
 bool Write_Block(const void* data, std::size_t size, Stream* s);
 // Whether size bytes written now stay in the stream's buffer, as from a run of putc, without
 // reaching the platform: then writing them in pieces is the same as in one block. Never so for
