@@ -251,5 +251,15 @@ TEST(Fault_Handler_Installation, Leaves_A_Closed_Standard_Input_Closed) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+#if !defined(_WIN32)
+TEST(Fault_Handler_Installation, Each_Fault_Signal_Runs_The_Handler_With_The_Others_Blocked) {
+  const Child_Result result = Run_Program({Test_Program("faulting"), "show_fault_actions"});
+  const std::string actions = " handler details alternate-stack blocks SEGV BUS FPE ILL TRAP\n";
+  EXPECT_EQ(result.out, "SEGV:" + actions + "BUS:" + actions + "FPE:" + actions + "ILL:" + actions +
+                            "TRAP:" + actions);
+  EXPECT_EQ(result.exit_status, 0);
+}
+#endif
+
 }  // namespace
 }  // namespace zorvel

@@ -395,6 +395,28 @@ void Show_Standard_Input() {
 }
 
 #if !defined(_WIN32)
+// The action start-up gave each fault signal, as the C library reads it back: a handler taking
+// the signal's details, on the alternate stack, with every fault signal (and no other) blocked
+// while it runs.
+void Show_Fault_Actions() {
+  constexpr std::pair<int, const char*> Signals[] = {
+      {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"}, {SIGFPE, "FPE"},   {SIGILL, "ILL"},
+      {SIGTRAP, "TRAP"}, {SIGINT, "INT"}, {SIGABRT, "ABRT"}, {SIGUSR1, "USR1"}};
+  constexpr int Fault_Signal_Count = 5;  // the first five; the others are for contrast
+  for (int k = 0; k < Fault_Signal_Count; ++k) {
+    struct sigaction action {};
+    sigaction(Signals[k].first, nullptr, &action);
+    std::string line = std::string(Signals[k].second) + ":";
+    if (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN) line += " handler";
+    if ((action.sa_flags & SA_SIGINFO) != 0) line += " details";
+    if ((action.sa_flags & SA_ONSTACK) != 0) line += " alternate-stack";
+    line += " blocks";
+    for (const auto& [signal, name] : Signals)
+      if (sigismember(&action.sa_mask, signal) == 1) line += std::string(" ") + name;
+    std::puts(line.c_str());
+  }
+}
+
 // "ulimit -n" as the environment's FAULTING_DESCRIPTOR_LIMIT says, set once the loader has
 // opened the shared libraries and before start-up makes the probe pipe.
 [[gnu::constructor]] void Limit_Descriptors() {
@@ -451,6 +473,9 @@ constexpr zorvel::testing::Named_Case Cases[] = {
     {"recover", Recover},
     {"recover_in_threads", Recover_In_Threads},
     {"show_standard_input", Show_Standard_Input},
+#if !defined(_WIN32)
+    {"show_fault_actions", Show_Fault_Actions},
+#endif
 };
 
 }  // namespace

@@ -591,6 +591,76 @@ void Install_Alternate_Stack() {
   sigaltstack(&stack, nullptr);
 }
 
+constexpr int Fault_Action_Flags = SA_SIGINFO | SA_ONSTACK;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZORVEL_SANITIZER_SIGNALS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZORVEL_SANITIZER_SIGNALS 1
+#endif
+#endif
+
+#ifdef ZORVEL_SANITIZER_SIGNALS
+
+// The sanitizers put their own wrapper between the kernel and a handler installed through the
+// C library, and must see the installation to do so.
+void Set_Fault_Action(int signal) {
+  struct sigaction action {};
+  action.sa_sigaction = Fault_Handler;
+  action.sa_flags = Fault_Action_Flags;
+  // A fault inside the handler, before it restores the mask, ends the process.
+  sigemptyset(&action.sa_mask);
+  for (int masked : Fault_Signals) sigaddset(&action.sa_mask, masked);
+  sigaction(signal, &action, nullptr);
+}
+
+#else
+
+// The return from a handler, as the kernel needs it named: rt_sigreturn, in exactly the bytes
+// the unwinder recognises as a signal frame (mov $15, %rax; syscall), so that a raise from the
+// handler unwinds into the faulting code. The byte before it lies outside every unwind table,
+// as the unwinder looks there first.
+asm(R"(
+  .pushsection .text.zorvel_fault_return, "ax", @progbits
+  nop
+  .globl zorvel_fault_return
+  .hidden zorvel_fault_return
+  .type zorvel_fault_return, @function
+zorvel_fault_return:
+  .byte 0x48, 0xc7, 0xc0, 0x0f, 0x00, 0x00, 0x00, 0x0f, 0x05
+  .size zorvel_fault_return, . - zorvel_fault_return
+  .popsection
+)");
+extern "C" void zorvel_fault_return();
+
+// The kernel's flag for a handler that names its own return; the C library's headers omit it.
+constexpr unsigned long Names_Its_Return = 0x04000000;
+
+// The action as the kernel takes it: the C library's call costs a copy and a translation of the
+// whole set for each signal, and this is the same single system call.
+struct Kernel_Action {
+  void (*handler)(int, siginfo_t*, void*);
+  unsigned long flags;
+  void (*restorer)();
+  std::uint64_t mask;
+};
+
+constexpr std::uint64_t Fault_Signal_Mask() {
+  std::uint64_t mask = 0;
+  for (int signal : Fault_Signals) mask |= std::uint64_t{1} << (signal - 1);
+  return mask;
+}
+
+void Set_Fault_Action(int signal) {
+  // A fault inside the handler, before it restores the mask, ends the process.
+  const Kernel_Action action{Fault_Handler, Fault_Action_Flags | Names_Its_Return,
+                             zorvel_fault_return, Fault_Signal_Mask()};
+  syscall(SYS_rt_sigaction, long{signal}, &action, nullptr, sizeof action.mask);
+}
+
+#endif
+
 // Gives a thread's alternate stack and watchdog timer back when the thread ends.
 struct Thread_Fault_State_Release {
   ~Thread_Fault_State_Release() {
@@ -636,13 +706,7 @@ void Install_Fault_Handler() {
   Make_Probe_Pipe();
   Install_Alternate_Stack();
   Stack_Asked = true;
-  struct sigaction action {};
-  action.sa_sigaction = Fault_Handler;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  // A fault inside the handler, before it restores the mask, ends the process.
-  sigemptyset(&action.sa_mask);
-  for (int signal : Fault_Signals) sigaddset(&action.sa_mask, signal);
-  for (int signal : Fault_Signals) sigaction(signal, &action, nullptr);
+  for (int signal : Fault_Signals) Set_Fault_Action(signal);
   Fault_Handler_Ready.store(true, std::memory_order_release);
 }
 
