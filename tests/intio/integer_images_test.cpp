@@ -185,7 +185,7 @@ template <class I>
 void Check_Against_Library(int32_t (*width_image)(I, int32_t, String_Buffer, int32_t),
                            int32_t (*based_image)(I, int32_t, int32_t, String_Buffer, int32_t)) {
   for (const I v : Stress_Values<I>()) {
-    for (const int32_t width : {0, 40}) {
+    for (const int32_t width : {0, 11, 18, 19, 21, 28, 29, 40}) {
       ASSERT_EQ(Image_Of([&](String_Buffer s, int32_t p) { return width_image(v, width, s, p); }),
                 Expected_Image(v, 10, false, width));
       for (int32_t base = 2; base <= 16; ++base)

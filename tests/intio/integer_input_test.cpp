@@ -140,11 +140,16 @@ TEST_F(Integer_Input, Skipped_Lines_And_Blanks_Are_Counted) {
   EXPECT_EQ(Outcome_Of([&] { return Integer_Text_IO::Get(file); }), Past_End);
 }
 
+// Also among the blanks and line terminators before a literal that the stream's buffer holds.
 TEST_F(Integer_Input, A_Form_Feed_On_A_Disk_File_Ends_A_Page) {
-  Temp_File disk("\f3\n");
+  Temp_File disk("\f3\n\f \n5");
   Text_File file = Open_Text_File(disk, File_Mode::In_File);
   EXPECT_EQ(Integer_Text_IO::Get(file), 3);
   EXPECT_EQ(file->page, 2);
+  EXPECT_EQ(file->col, 2);
+  EXPECT_EQ(Integer_Text_IO::Get(file), 5);
+  EXPECT_EQ(file->page, 3);
+  EXPECT_EQ(file->line, 2);
   EXPECT_EQ(file->col, 2);
 }
 

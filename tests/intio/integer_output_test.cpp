@@ -131,6 +131,29 @@ TEST_F(Put_To_A_File, Writes_The_Image_In_One_Block) {
   }
 }
 
+// A buffer of 50 bytes, smaller than a few images: as items of 11, 36 and one or two characters
+// go out, an image starts at every place in it, so one built in place with too little room left
+// would pass the buffer's end (which the sanitizers see) or come out wrong.
+TEST_F(Put_To_A_File, Images_Built_In_A_Small_Buffer_Stay_In_It) {
+  std::vector<char> buffer(50);
+  testing::Write_Recorder recorder;
+  std::FILE* stream = recorder.Stream("*rec", false);
+  std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size());
+  Text_File file = testing::Open_Text_File(stream, File_Mode::Out_File, "*rec");
+  std::string expected;
+  for (int32_t k = 0; k < 60; ++k) {
+    Put_Int(file, Int_Min, 0, 10);
+    Put_Int(file, Int_Min, 0, 2);
+    Put_Int(file, k, 1, 10);
+    expected += "-2147483648-2#1" + std::string(31, '0') + "#" + std::to_string(k);
+  }
+  Put_LLI(file, Long_Min, 0, 2);
+  expected += "-2#1" + std::string(63, '0') + "#";
+  std::fflush(stream);
+  EXPECT_EQ(recorder.Text(), expected);
+  EXPECT_EQ(file->col, 1 + static_cast<int32_t>(expected.size()));
+}
+
 struct Line_Case {
   int32_t line_length;
   int32_t col;

@@ -195,6 +195,38 @@ TEST(Stream_Buffer, Bytes_It_Holds_Stay_In_The_Buffer_As_From_A_Putc_Run) {
   }
 }
 
+// A block smaller than the buffer that its room cannot hold goes out as a run of putc would
+// write it: the bytes that complete the buffer go out with it, and the rest starts it again. So
+// after every block the platform has seen what it sees after the same bytes by putc. (The
+// pieces never leave the buffer exactly full: a block after that goes through fwrite, as every
+// block does where the buffer is not reached into.)
+TEST(Stream_Buffer, Blocks_That_Complete_The_Buffer_Reach_The_Platform_As_From_A_Putc_Run) {
+  if (!Reaches_Into_Buffer) GTEST_SKIP() << "every block goes through fwrite";
+  const std::size_t pieces[] = {3, 7, 5, 6, 8, 2, 7, 4, 6, 1, 8, 3};
+  char buffers[2][9];
+  Stream* by_putc = std::tmpfile();
+  Stream* by_block = std::tmpfile();
+  std::setvbuf(by_putc, buffers[0], _IOFBF, 9);
+  std::setvbuf(by_block, buffers[1], _IOFBF, 9);
+  std::string all = "a";  // the first byte sets the buffers up
+  for (Stream* s : {by_putc, by_block}) EXPECT_EQ(Putc('a', s), 'a');
+  for (const std::size_t size : pieces) {
+    const std::string piece(size, static_cast<char>('a' + all.size() % 26));
+    all += piece;
+    for (const char c : piece) EXPECT_NE(Putc(c, by_putc), End_Of_File);
+    EXPECT_TRUE(Write_Block(piece.data(), size, by_block));
+    EXPECT_EQ(Platform_Size(by_block), Platform_Size(by_putc)) << all.size();
+  }
+  for (Stream* s : {by_putc, by_block}) {
+    EXPECT_EQ(Flush(s), 0);
+    std::rewind(s);
+    std::string contents(all.size() + 1, '\0');
+    contents.resize(std::fread(contents.data(), 1, contents.size(), s));
+    EXPECT_EQ(contents, all);
+    std::fclose(s);
+  }
+}
+
 // Blocks that go past the buffer (a stream without one, or a block at least as large as it)
 // leave the file and the stream as the C library's own writes do, mixed with its calls, also
 // after a seek.

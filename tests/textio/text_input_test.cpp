@@ -260,8 +260,9 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Lines_Of_Any_Length) {
   EXPECT_EQ(Outcome_Of([&] { Get_Line(file); }), Raise_Of(End_Error, "a-textio:631"));
 }
 
-// Long lines are gathered in a buffer kept for the next one, from this file or another: a
-// shorter line after a longer one brings back nothing of it, and a longer one comes back whole.
+// Long lines are gathered in a string as long as the longest before, from this file or another:
+// a shorter line after a longer one brings back nothing of it nor holds its room, and a longer
+// one comes back whole.
 TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
   std::vector<std::string> lines;
   std::string contents;
@@ -274,8 +275,11 @@ TEST_F(Text_Input, Get_Line_Function_Reads_Long_Lines_Of_Any_Order) {
   Temp_File disk(contents);
   for (int pass = 1; pass <= 2; ++pass) {
     Text_File file = Open_Text_File(disk, File_Mode::In_File);
-    for (const std::string& line : lines)
-      EXPECT_TRUE(Get_Line(file) == line) << line.size() << " in pass " << pass;
+    for (const std::string& line : lines) {
+      const std::string got = Get_Line(file);
+      EXPECT_TRUE(got == line) << line.size() << " in pass " << pass;
+      EXPECT_LE(got.capacity(), 2 * got.size()) << line.size() << " in pass " << pass;
+    }
     EXPECT_EQ(file->line, 6);
     EXPECT_TRUE(End_Of_File(file));
   }
@@ -308,6 +312,29 @@ TEST_F(Text_Input, Get_Line_Reads_Lines_Across_The_Stream_Buffer) {
     Text_File again = from_disk ? Open_Text_File(disk, File_Mode::In_File) : Pipe_Input(contents);
     for (const std::string& line : lines) EXPECT_EQ(Get_Line(again), line) << from_disk;
     EXPECT_EQ(again->line, 26) << from_disk;
+  }
+}
+
+// A page terminator right after a line terminator is passed with it, also where the line
+// terminator is the last byte that the stream's buffer holds and the page terminator comes
+// with its next refill (on a buffer of 4 KB or 8 KB, one of these second lines ends there).
+TEST_F(Text_Input, Get_Line_Passes_A_Page_Terminator_Beyond_The_Stream_Buffer) {
+  for (const std::size_t boundary : {4096, 8192}) {
+    for (std::size_t length = boundary - 5; length <= boundary; ++length) {
+      const std::string line(length, 'a');
+      Temp_File disk("x\n" + line + "\n\fb\n");
+      Text_File file = Open_Text_File(disk, File_Mode::In_File);
+      std::string item(length + 1, ' ');
+      const String_Buffer buffer{item.data(), 1, static_cast<int32_t>(item.size())};
+      EXPECT_EQ(Get_Line(file, buffer), 1);
+      EXPECT_EQ(Get_Line(file, buffer), static_cast<int64_t>(length));
+      EXPECT_EQ(Counters_Of(file), "@2.1.1") << length;
+      EXPECT_EQ(Get(file), 'b') << length;
+      Text_File again = Open_Text_File(disk, File_Mode::In_File);
+      EXPECT_EQ(Get_Line(again), "x");
+      EXPECT_TRUE(Get_Line(again) == line) << length;
+      EXPECT_EQ(Counters_Of(again), "@2.1.1") << length;
+    }
   }
 }
 

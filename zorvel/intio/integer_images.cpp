@@ -1,11 +1,9 @@
 #include "zorvel/intio/integer_images.h"
+#include "zorvel/intio/internal/integer_images.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "zorvel/core/assertions.h"
 
@@ -13,69 +11,11 @@ namespace zorvel {
 
 namespace {
 
-// Digits are written from the right, two decimal digits at a time, straight into the caller's
-// buffer once the image's length is known; nothing is built twice.
-
-constexpr auto Digit_Pairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
+using detail::Blanks_Before;
+using detail::Decimal_Image;
+using detail::Magnitude;
 
 constexpr char Based_Digits[] = "0123456789ABCDEF";
-
-// 10**0 .. the largest power of ten that U holds.
-template <class U>
-constexpr auto Powers_Of_Ten = [] {
-  std::array<U, std::numeric_limits<U>::digits10 + 1> powers{};
-  U power = 1;
-  for (U& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
-// The number of decimal digits: log10 estimated from the bit width (1233 / 4096 ~ log10 2),
-// then corrected by one comparison. The value v | 1 has as many digits as v and gives 0 one digit.
-template <class U>
-int Decimal_Length(U v) {
-  const U x = v | 1U;
-  const int guess = static_cast<int>(std::bit_width(x)) * 1233 >> 12;
-  return guess + 1 - (x < Powers_Of_Ten<U>[guess] ? 1 : 0);
-}
-
-// Writes the decimal digits of v so that the last one ends just before end.
-template <class U>
-void Write_Decimal(U v, char* end) {
-  while (v >= 100) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
-    end -= 2;
-    std::memcpy(end, &Digit_Pairs[pair], 2);
-  }
-  // One or two digits are left; with no branch on which, since that is as likely one as the
-  // other: a single digit is written twice at the same place.
-  const auto pair = static_cast<std::size_t>(v) * 2;
-  const bool single = v < 10;
-  end[-1] = Digit_Pairs[pair + 1];
-  end[-2 + int{single}] = Digit_Pairs[pair + int{single}];
-}
-
-// Writes all the decimal digits that U can have, leading zeros included, so that the last one
-// ends just before end: a fixed number of steps, with no branch on the value's length.
-template <class U>
-void Write_All_Decimal(U v, char* end) {
-  constexpr int Pairs = (std::numeric_limits<U>::digits10 + 2) / 2;
-  for (int k = 0; k < Pairs; ++k) {
-    end -= 2;
-    std::memcpy(end, &Digit_Pairs[static_cast<std::size_t>(v % 100) * 2], 2);
-    v /= 100;
-  }
-}
 
 template <class U>
 int Based_Length(U v, U base) {
@@ -90,39 +30,6 @@ void Write_Based(U v, U base, char* end) {
     *--end = Based_Digits[v % base];
     v /= base;
   } while (v != 0);
-}
-
-// Writes the blanks that right-justify an image of length characters in width after p, and
-// returns where the image itself goes.
-char* Blanks_Before(int32_t length, int32_t width, String_Buffer s, int32_t p) {
-  ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + std::max(length, width) <= s.Last());
-  char* field = &s[p + 1];
-  if (width <= length) return field;  // no call for nothing to fill
-  std::memset(field, ' ', static_cast<std::size_t>(width - length));
-  return field + (width - length);
-}
-
-// The image's sign, when negative, stands directly before its first digit.
-template <class U>
-int32_t Decimal_Image(U magnitude, bool negative, int32_t width, String_Buffer s, int32_t p) {
-  constexpr int Max_Digits = std::numeric_limits<U>::digits10 + 1;
-  const int digits = Decimal_Length(magnitude);
-  const int32_t length = (negative ? 1 : 0) + digits;
-  if (width > Max_Digits) {
-    // The field holds the sign and every digit U can have: all digits are written, with no
-    // branch on the value's length, then the blanks and the sign over the leading zeros.
-    ZORVEL_ASSERT(p >= int64_t{s.First()} - 1 && int64_t{p} + width <= s.Last());
-    Write_All_Decimal(magnitude, &s[p + 1] + width);
-    char* const image = Blanks_Before(length, width, s, p);
-    image[0] = negative ? '-' : image[0];
-    return p + width;
-  }
-  char* image = Blanks_Before(length, width, s, p);
-  // Without a sign, the first digit then takes the place of the "-".
-  *image = '-';
-  image += int{negative};
-  Write_Decimal(magnitude, image + digits);
-  return p + std::max(length, width);
 }
 
 // The sign, when negative, stands directly before the base.
@@ -142,13 +49,6 @@ int32_t Based_Image(U magnitude, bool negative, int32_t base, int32_t width, Str
   Write_Based(magnitude, radix, image);
   *image = '#';
   return p + std::max(length, width);
-}
-
-// |v| in the unsigned type of the same width, so that the most negative value needs no care.
-template <class I>
-std::make_unsigned_t<I> Magnitude(I v) {
-  using U = std::make_unsigned_t<I>;
-  return v < 0 ? static_cast<U>(U{0} - static_cast<U>(v)) : static_cast<U>(v);
 }
 
 template <class I>

@@ -113,21 +113,6 @@ void Load_Literal(Source& source) {
   }
 }
 
-// The blanks before a literal on the current line, when the stream holds them and the
-// character after them: they are taken and counted as Get takes them, and the character after
-// them, which Get would take and Load_Skip put back, stays where it is. Nothing is taken when
-// a terminator or the end of the bytes held comes first.
-bool Skip_Held_Blanks(Text_File file) {
-  const std::string_view held = Held_Input(file);
-  std::size_t blanks = 0;
-  while (blanks < held.size() && Is_Blank(held[blanks])) ++blanks;
-  if (blanks == held.size()) return false;
-  const char next = held[blanks];
-  if (next == LF || (next == FF && file->is_regular_file)) return false;
-  Take_Input(file, blanks);
-  return true;
-}
-
 // Skips blanks and terminators (counting them) up to a character, which stays unread.
 // The character Get leaves both read-ahead flags clear, so putting it back restores the
 // position before it.

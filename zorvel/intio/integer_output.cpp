@@ -1,12 +1,15 @@
 #include "zorvel/intio/integer_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/integer_images.h"
+#include "zorvel/intio/internal/integer_images.h"
 #include "zorvel/textio/internal/text_output.h"
 
 namespace zorvel {
@@ -17,16 +20,14 @@ namespace {
 constexpr int32_t Longest_Image = 68;
 
 // The image of item justified to width: decimal for base 10 (the shortest image for width 0), else
-// based; the routines of the item's width.
+// based; the decimal one built inline, as Set_Image_Width_Integer and its twin build it.
 template <class I>
 int32_t Set_Image(I item, int32_t base, int32_t width, String_Buffer s, int32_t p) {
-  if constexpr (std::is_same_v<I, int32_t>) {
-    return base == 10 ? Set_Image_Width_Integer(item, width, s, p)
-                      : Set_Image_Based_Integer(item, base, width, s, p);
-  } else {
-    return base == 10 ? Set_Image_Width_Long_Long_Integer(item, width, s, p)
-                      : Set_Image_Based_Long_Long_Integer(item, base, width, s, p);
-  }
+  if (base == 10) return detail::Decimal_Image(detail::Magnitude(item), item < 0, width, s, p);
+  if constexpr (std::is_same_v<I, int32_t>)
+    return Set_Image_Based_Integer(item, base, width, s, p);
+  else
+    return Set_Image_Based_Long_Long_Integer(item, base, width, s, p);
 }
 
 // The image routines rely on a base in 2 .. 16, and the image buffer on a width in 0 .. Field_Last.
@@ -40,24 +41,42 @@ void Check_Width(int32_t width) {
   Range_Check(width >= 0 && width <= Field_Last);
 }
 
+// Room for any image of an I in base, in a field of width.
+template <class I>
+int32_t Longest_Image_Of(int32_t width, int32_t base) {
+  // The sign and the digits; in based form also the base (two digits at most) and two "#", and
+  // as many digits as the magnitude has bits.
+  constexpr int32_t Longest_Decimal = 1 + std::numeric_limits<I>::digits10 + 1;
+  constexpr int32_t Longest_Based = 1 + 2 + 1 + (std::numeric_limits<I>::digits + 1) + 1;
+  return std::max(width, base == 10 ? Longest_Decimal : Longest_Based);
+}
+
+// The image goes through a buffer of its own and Put_Item, which starts a new line for it where
+// the file has a line length. Out of line: the common case, in place, needs no such buffer.
+template <class I>
+[[gnu::noinline]] void Put_Buffered_Image(Text_File file, I item, int32_t width, int32_t base) {
+  std::array<char, Field_Last> buffer;
+  const int32_t last = Set_Image(item, base, width, {buffer.data(), 1, Field_Last}, 0);
+  Put_Item(file, {buffer.data(), 1, last});
+}
+
 template <class I>
 void Put_Image(Text_File file, I item, int32_t width, int32_t base) {
   const File_Lock hold(file);
   Check_Width(width);
   Check_Base(base);
   // Without a line length the image never moves to a new line, and is built in place when the
-  // stream's buffer has room for any image.
+  // stream's buffer has room for the longest image in the field.
   Check_Write_Status(file);
   if (file->line_length == 0) {
-    if (char* room = Output_Room(file, Field_Last)) {
-      const int32_t last = Set_Image(item, base, width, {room, 1, Field_Last}, 0);
+    const int32_t longest = Longest_Image_Of<I>(width, base);
+    if (char* room = Output_Room(file, static_cast<std::size_t>(longest))) {
+      const int32_t last = Set_Image(item, base, width, {room, 1, longest}, 0);
       Commit_Output(file, static_cast<std::size_t>(last));
       return;
     }
   }
-  std::array<char, Field_Last> buffer;
-  const int32_t last = Set_Image(item, base, width, {buffer.data(), 1, Field_Last}, 0);
-  Put_Item(file, {buffer.data(), 1, last});
+  Put_Buffered_Image(file, item, width, base);
 }
 
 template <class I>

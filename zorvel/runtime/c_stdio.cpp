@@ -76,18 +76,27 @@ bool Unbuffered(const Stream* s) {
 
 enum class Passed { No, Written, Failed };
 
-// What the buffer holds, then size bytes, in one system call (or more where the platform takes a
-// part): on an unbuffered stream, or for a block at least as large as the buffer, which the C
-// library would not keep either. The buffer is empty afterwards, also after a failure, which sets
-// the stream's error indicator: so the C library's flush leaves it.
+// What the buffer holds, then data, in one system call (or more where the platform takes a part):
+// on an unbuffered stream, or for a block at least as large as the buffer, which the C library
+// would not keep either, the whole block; for a smaller block that the buffer's room cannot hold,
+// as a run of putc would write it, the bytes that complete the buffer, and the rest then starts
+// the buffer again. The buffer holds no more than that rest afterwards; after a failure, which
+// sets the stream's error indicator, nothing: so the C library's flush leaves it.
 Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
   if (!Can_Pass(s)) return Passed::No;
-  if (!Unbuffered(s) && size < static_cast<std::size_t>(s->_IO_buf_end - s->_IO_buf_base))
-    return Passed::No;
+  const auto capacity = static_cast<std::size_t>(s->_IO_buf_end - s->_IO_buf_base);
+  std::size_t passed = size;  // the bytes of data that go out with the buffer
+  if (!Unbuffered(s) && size < capacity) {
+    // Only a full buffer is written whole, as putc writes it: a line-buffered stream, whose
+    // buffer is closed to putc (no room), goes through the C library.
+    const std::ptrdiff_t room = s->_IO_write_end - s->_IO_write_ptr;
+    if (room <= 0 || s->_IO_write_end != s->_IO_buf_end) return Passed::No;
+    passed = static_cast<std::size_t>(room);
+  }
   s->_mode = -1;  // byte-oriented from now on, as after the C library's own first write
   iovec pieces[2] = {
       {s->_IO_write_base, static_cast<std::size_t>(s->_IO_write_ptr - s->_IO_write_base)},
-      {const_cast<void*>(data), size}};
+      {const_cast<void*>(data), passed}};
   s->_IO_write_ptr = s->_IO_write_base;
   iovec* next = pieces[0].iov_len == 0 ? pieces + 1 : pieces;
   int count = static_cast<int>(pieces + 2 - next);
@@ -104,6 +113,8 @@ Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
       next->iov_len -= left;
     }
   }
+  std::memcpy(s->_IO_write_ptr, static_cast<const char*>(data) + passed, size - passed);
+  s->_IO_write_ptr += size - passed;
   return Passed::Written;
 }
 

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string_view>
-#include <utility>
 
 namespace zorvel {
 
@@ -106,12 +104,14 @@ bool Page_Or_File_Ends_Next(Text_File file) {
 
 enum class Read_End { Delimiter, Full, End_Of_File };
 
-// Takes characters with Getc into text until delimiter comes (taken, not stored), size are
-// stored (nothing more is taken) or the file ends; count is the number stored. What the stream
-// holds in its buffer is searched and copied a block at a time, with the effect of as many Getc
-// calls; only an empty buffer goes through Getc, which has it filled.
-Read_End Read_Until(Text_File file, char delimiter, char* text, std::size_t size,
-                    std::size_t& count) {
+// Takes characters with Getc until delimiter comes (taken, not stored), size are stored (nothing
+// more is taken) or the file ends, and hands them to store (a block's address and length) in
+// order; count is the number stored. What the stream holds in its buffer is searched and stored
+// a block at a time, with the effect of as many Getc calls; only an empty buffer goes through
+// Getc, which has it filled.
+template <class Store>
+Read_End Read_Until(Text_File file, char delimiter, std::size_t size, std::size_t& count,
+                    Store store) {
   count = 0;
   while (count < size) {
     const std::string_view buffered = c_stdio::Buffered(file->stream);
@@ -119,7 +119,9 @@ Read_End Read_Until(Text_File file, char delimiter, char* text, std::size_t size
       const int c = Getc(file);
       if (c == End) return Read_End::End_Of_File;
       if (c == static_cast<unsigned char>(delimiter)) return Read_End::Delimiter;
-      text[count++] = static_cast<char>(c);
+      const char item = static_cast<char>(c);
+      store(&item, 1);
+      ++count;
       continue;
     }
     const std::string_view searched = buffered.substr(0, size - count);
@@ -127,7 +129,7 @@ Read_End Read_Until(Text_File file, char delimiter, char* text, std::size_t size
         static_cast<const char*>(std::memchr(searched.data(), delimiter, searched.size()));
     const std::size_t taken =
         found != nullptr ? static_cast<std::size_t>(found - searched.data()) : searched.size();
-    std::memcpy(text + count, searched.data(), taken);
+    store(searched.data(), taken);
     count += taken;
     c_stdio::Take(file->stream, taken + (found != nullptr ? 1 : 0));
     if (found != nullptr) return Read_End::Delimiter;
@@ -151,15 +153,15 @@ char Take_Data_Character(Text_File file, const char* end_message) {
   }
 }
 
-// Takes the line on from the stream into text, as Get_Line does: until the line terminator
-// (taken and counted, with a page terminator after it on a regular file), the end of the file
-// or size characters (the terminator stays unread). Returns the number stored. With line_begun,
-// characters of this line were taken before, so the end of the file ends the line; otherwise
-// there is no line to take there.
-std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_begun) {
+// Takes the line on from the stream into store (as Read_Until hands on), as Get_Line does: until
+// the line terminator (taken and counted, with a page terminator after it on a regular file),
+// the end of the file or size characters (the terminator stays unread). Returns the number
+// stored. At the end of the file there is no line to take.
+template <class Store>
+std::size_t Take_Line(Text_File file, std::size_t size, Store store) {
   std::size_t stored = 0;
-  const Read_End end = Read_Until(file, LF, text, size, stored);
-  if (end == Read_End::End_Of_File && stored == 0 && !line_begun)
+  const Read_End end = Read_Until(file, LF, size, stored, store);
+  if (end == Read_End::End_Of_File && stored == 0)
     Raise_Exception_Always(End_Error, "a-textio:631");
   if (end == Read_End::Full) {
     Advance(file->col, static_cast<int64_t>(size));
@@ -169,47 +171,49 @@ std::size_t Take_Line(Text_File file, char* text, std::size_t size, bool line_be
   return stored;
 }
 
-// Where the function form of Get_Line gathers the rest of a long line: 64 KB at first, doubled
-// while a read fills it, and kept for the thread's next long line (up to Long_Line_Kept).
-// Fresh memory is dear (each page is faulted in and zeroed by the system, which costs more than
-// reading its bytes), and whether a block freed and asked for again is fresh depends on what the
-// allocator has done with freed memory before: kept, a line costs no allocation but the string
-// returned, in any order of lines and files.
-struct Long_Line_Buffer {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-
-  // Doubles the buffer, keeping its first gathered characters.
-  void Grow(std::size_t gathered) {
-    auto grown = std::make_unique_for_overwrite<char[]>(2 * size);
-    std::memcpy(grown.get(), data.get(), gathered);
-    data = std::move(grown);
-    size *= 2;
-  }
-};
-thread_local Long_Line_Buffer Long_Line;
-// A buffer grown past this is given back after its line, so that one huge line does not hold
-// its size for the rest of the thread's life.
-constexpr std::size_t Long_Line_Kept = std::size_t{32} << 20;
-
-// The rest of a line longer than the function's first read, gathered in Long_Line until a read
-// comes back short; returns its length. The end of the file right after a full read ends the
-// line as a line terminator would.
-std::size_t Get_Rest(Text_File file) {
-  constexpr std::size_t First_Size = 65536;
-  if (Long_Line.size == 0) {
-    Long_Line.data = std::make_unique_for_overwrite<char[]>(First_Size);
-    Long_Line.size = First_Size;
-  }
-  std::size_t gathered = 0;
-  for (;;) {
-    const std::size_t room = Long_Line.size - gathered;
-    const std::size_t read = Take_Line(file, Long_Line.data.get() + gathered, room, true);
-    gathered += read;
-    if (read < room) return gathered;
-    Long_Line.Grow(gathered);
-  }
+// Passes a line terminator read ahead, as the end of an empty line; true when there was one.
+bool Pass_Line_End_Read_Ahead(Text_File file) {
+  if (!file->line_end_read_ahead) return false;
+  file->line_end_read_ahead = false;
+  Finish_Line(file, false);
+  return true;
 }
+
+// Whether the file may be read on the stream's buffer with no call: open for reading, with no
+// terminator read ahead and no other thread to lock out. A file that is not takes the full path,
+// whose checks then fail or whose lock is then taken.
+bool Unlocked_Reader(Text_File file) {
+  return c_stdio::Single_Threaded() && file != nullptr && file->mode <= File_Mode::Inout_File &&
+         !file->line_end_read_ahead;
+}
+
+// Takes the rest of the line as Take_Line does when the stream holds it whole, at most size
+// characters, with its terminator and, on a regular file, the byte after that: the terminator
+// is counted, and a page terminator after it taken and counted. Returns the line's characters,
+// which stay in the stream's buffer until it reads again. When the stream does not hold them so,
+// nothing is taken, and the view returned has no data (a line held, even an empty one, has).
+[[gnu::always_inline]] inline std::string_view Take_Held_Line(Text_File file, std::size_t size) {
+  const std::string_view held = c_stdio::Buffered(file->stream);
+  if (held.empty()) return {};  // an empty stream's buffer may be null
+  const auto* end =
+      static_cast<const char*>(std::memchr(held.data(), LF, std::min(held.size(), size)));
+  if (end == nullptr) return {};
+  const auto length = static_cast<std::size_t>(end - held.data());
+  const bool regular = file->is_regular_file;
+  if (regular && length + 1 == held.size()) return {};
+  const bool page_end = regular && held[length + 1] == FF;
+  c_stdio::Take(file->stream, length + (page_end ? 2 : 1));
+  Count_Line(file);
+  if (page_end) Count_Page(file);
+  return {held.data(), length};
+}
+
+// The length of the longest line that the function form of Get_Line has gathered in this thread
+// (up to Longest_Kept): a line is gathered in a string of that capacity at first, so that lines
+// of like lengths are copied once, with no string grown on the way. A string left with more than
+// twice its line's capacity is shrunk to it, so that a short line does not hold that room.
+thread_local std::size_t Longest_Gathered = 0;
+constexpr std::size_t Longest_Kept = std::size_t{32} << 20;
 
 // The stream read while a line terminator is read ahead: it comes first.
 Stream_Element_Offset Read_After_Line_End(Text_File file, Stream_Element_Buffer item) {
@@ -240,6 +244,32 @@ int Next_Input(Text_File file, const char* read_error) {
   }
   c_stdio::Ungetc(c, file->stream);
   return c;
+}
+
+bool Skip_Held_Blanks(Text_File file) {
+  const std::string_view held = Held_Input(file);
+  Count page = file->page;
+  Count line = file->line;
+  Count col = file->col;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const char c = held[k];
+    if (c == ' ' || c == '\t') {
+      Advance(col);
+    } else if (c == LF) {
+      Advance(line);
+      col = 1;
+    } else if (Page_Terminator(file, c)) {
+      Advance(page);
+      line = 1;
+    } else {
+      c_stdio::Take(file->stream, k);
+      file->page = page;
+      file->line = line;
+      file->col = col;
+      return true;
+    }
+  }
+  return false;
 }
 
 void Unget_Character(Text_File file, char item, const char* refused) {
@@ -358,17 +388,31 @@ namespace {
 
 }  // namespace
 
+// Whether c is data on any file: neither a line terminator nor FF.
+bool Plain_Data(char c) {
+  return c != LF && c != FF;
+}
+
 // The common character is taken in one step, with no call: on a file open for reading, with no
 // terminator read ahead and no other thread to lock out, the next byte when the stream holds it
-// and it is data. Anything else takes the full path.
+// and it is data, or the byte after a line terminator when that is data. Anything else takes the
+// full path.
 char Get(Text_File file) {
-  if (c_stdio::Single_Threaded() && file != nullptr && file->mode <= File_Mode::Inout_File &&
-      !file->line_end_read_ahead) {
-    const int held = c_stdio::Held_Byte(file->stream);
-    if (held != End && held != LF && held != FF) {
+  if (Unlocked_Reader(file)) {
+    const std::string_view held = c_stdio::Buffered(file->stream);
+    if (held.empty()) return Get_Checked(file);
+    const char first = held[0];
+    if (Plain_Data(first)) [[likely]] {
       c_stdio::Take(file->stream, 1);
       Advance(file->col);
-      return static_cast<char>(held);
+      return first;
+    }
+    if (first == LF && held.size() >= 2 && Plain_Data(held[1]) && file->line != Count_Last) {
+      const char second = held[1];
+      c_stdio::Take(file->stream, 2);
+      ++file->line;
+      file->col = 2;
+      return second;
     }
   }
   return Get_Checked(file);
@@ -388,48 +432,53 @@ void Get(String_Buffer item) {
   Get(Current_Input(), item);
 }
 
-int64_t Get_Line(Text_File file, String_Buffer item) {
+namespace {
+
+[[gnu::noinline]] int64_t Get_Line_Checked(Text_File file, String_Buffer item) {
   const File_Lock hold(file);
   Check_Read_Status(file);
   const int64_t before_first = int64_t{item.First()} - 1;
-  if (item.Empty()) return before_first;
-  if (file->line_end_read_ahead) {
-    file->line_end_read_ahead = false;
-    Finish_Line(file, false);
-    return before_first;
-  }
+  if (item.Empty() || Pass_Line_End_Read_Ahead(file)) return before_first;
   const auto length = static_cast<std::size_t>(item.Length());
-  return before_first + static_cast<int64_t>(Take_Line(file, item.Data(), length, false));
+  const std::size_t stored =
+      Take_Line(file, length, [at = item.Data()](const char* block, std::size_t size) mutable {
+        at = std::copy_n(block, size, at);
+      });
+  return before_first + static_cast<int64_t>(stored);
+}
+
+}  // namespace
+
+// A line that the stream holds whole is copied straight from its buffer, with no lock to take
+// and no check to repeat; anything else takes the full path.
+int64_t Get_Line(Text_File file, String_Buffer item) {
+  if (Unlocked_Reader(file)) {
+    const std::string_view line = Take_Held_Line(file, static_cast<std::size_t>(item.Length()));
+    if (line.data() != nullptr) {
+      std::memcpy(item.Data(), line.data(), line.size());
+      return int64_t{item.First()} - 1 + static_cast<int64_t>(line.size());
+    }
+  }
+  return Get_Line_Checked(file, item);
 }
 int64_t Get_Line(String_Buffer item) {
   return Get_Line(Current_Input(), item);
 }
 
 // A line whose terminator the stream holds already is copied once, straight from its buffer.
-// Any other is read as Get_Line reads into a string of 500 characters, then, when that fills,
-// the rest is gathered and the string made once at the line's length: each character copied
-// twice, and no memory past the line filled.
+// Any other is gathered in the string returned, a block of the stream's buffer at a time.
 std::string Get_Line(Text_File file) {
   const File_Lock hold(file);
   Check_Read_Status(file);
-  const std::string_view held = c_stdio::Buffered(file->stream);
-  if (!file->line_end_read_ahead && !held.empty()) {  // an empty stream's buffer may be null
-    if (const auto* end = static_cast<const char*>(std::memchr(held.data(), LF, held.size()))) {
-      std::string line(held.data(), end);
-      c_stdio::Take(file->stream, line.size() + 1);
-      Finish_Line(file, false);
-      return line;
-    }
-  }
-  constexpr int32_t First_Read = 500;
-  char buffer[First_Read];
-  const int64_t last = Get_Line(file, String_Buffer{buffer, 1, First_Read});
-  if (last < First_Read) return std::string(buffer, static_cast<std::size_t>(last));
-  const std::size_t rest = Get_Rest(file);
+  if (Pass_Line_End_Read_Ahead(file)) return {};
+  const std::string_view held = Take_Held_Line(file, std::string::npos);
+  if (held.data() != nullptr) return std::string(held);
   std::string line;
-  line.reserve(First_Read + rest);
-  line.append(buffer, First_Read).append(Long_Line.data.get(), rest);
-  if (Long_Line.size > Long_Line_Kept) Long_Line = {};
+  line.reserve(Longest_Gathered);
+  Take_Line(file, std::string::npos,
+            [&line](const char* block, std::size_t size) { line.append(block, size); });
+  Longest_Gathered = std::max(Longest_Gathered, std::min(line.size(), Longest_Kept));
+  if (line.capacity() > 2 * line.size()) line.shrink_to_fit();
   return line;
 }
 std::string Get_Line() {

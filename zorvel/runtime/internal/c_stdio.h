@@ -81,8 +81,6 @@ inline int Getc(Stream* s);
 // The bytes that the next Getc calls return without the C library reading more, in order;
 // possibly none, and always none where the buffer is not reached into.
 inline std::string_view Buffered(Stream* s);
-// The first byte of Buffered, 0 .. 255, or End_Of_File when it is empty.
-inline int Held_Byte(Stream* s);
 // Takes the first count bytes of Buffered, as that many Getc calls would.
 inline void Take(Stream* s, std::size_t count);
 // One byte of push-back; End_Of_File when refused. Reaching into the buffer, the byte just read
@@ -98,7 +96,9 @@ inline void Clear_Error(Stream* s);
 // copied there, where a run of putc would put them. Bytes that reach the platform at once (on an
 // unbuffered stream), or a block at least as large as the buffer, go straight to the descriptor
 // after what the buffer holds, in one system call, where the C library would make one or two
-// and copy a part.
+// and copy a part. A smaller block that the buffer's room cannot hold goes as a run of putc
+// would: the bytes that complete the buffer go to the descriptor with it, in one system call, and
+// the rest is copied into the emptied buffer.
 bool Write_Block(const void* data, std::size_t size, Stream* s);
 // Whether size bytes written now stay in the stream's buffer, as from a run of putc, without
 // reaching the platform: then writing them in pieces is the same as in one block. Never so for
@@ -124,10 +124,6 @@ inline int Getc(Stream* s) {
 }
 inline std::string_view Buffered(Stream* s) {
   return {s->_IO_read_ptr, static_cast<std::size_t>(s->_IO_read_end - s->_IO_read_ptr)};
-}
-inline int Held_Byte(Stream* s) {
-  return s->_IO_read_ptr < s->_IO_read_end ? static_cast<unsigned char>(*s->_IO_read_ptr)
-                                           : End_Of_File;
 }
 inline void Take(Stream* s, std::size_t count) {
   s->_IO_read_ptr += count;
@@ -189,9 +185,6 @@ inline int Getc(Stream* s) {
 }
 inline std::string_view Buffered(Stream* /*s*/) {
   return {};
-}
-inline int Held_Byte(Stream* /*s*/) {
-  return End_Of_File;
 }
 inline void Take(Stream* s, std::size_t count) {
   for (; count > 0; --count) std::getc(s);

@@ -31,6 +31,10 @@ inline void Take_Input(Text_File file, std::size_t count) {
   c_stdio::Take(file->stream, count);
   Advance(file->col, static_cast<int64_t>(count));
 }
+// Takes the blanks (spaces and horizontal tabs) and terminators ahead when the stream holds the
+// character after them: each is counted as Get takes it, and that character stays unread. False,
+// with nothing taken, when the bytes held end first. A terminator read ahead is not looked at.
+bool Skip_Held_Blanks(Text_File file);
 // Puts back item, the character that Get has just returned: the stream steps back over it and
 // col with it. Device_Error with the message refused when the stream refuses it.
 void Unget_Character(Text_File file, char item, const char* refused);
