@@ -15,37 +15,6 @@ namespace detail {
 
 namespace {
 
-// The units whose names and lines locate each failure.
-constexpr const char* Util_Unit = "s-valuti";
-// The line of Util_Unit at which something other than a space after a whole literal fails.
-constexpr int32_t Trailing_Line = 277;
-
-template <class Unsigned>
-struct Raw_Unit;
-template <>
-struct Raw_Unit<uint32_t> {
-  static constexpr const char* name = "s-valuns";
-  static constexpr int32_t unclosed = 210, out_of_range = 259, no_digit = 282;
-};
-template <>
-struct Raw_Unit<uint64_t> {
-  static constexpr const char* name = "s-valllu";
-  static constexpr int32_t unclosed = 212, out_of_range = 262, no_digit = 285;
-};
-
-template <class Signed>
-struct Signed_Unit;
-template <>
-struct Signed_Unit<int32_t> {
-  static constexpr const char* name = "s-valint";
-  static constexpr int32_t no_digit = 63, out_of_range = 74;
-};
-template <>
-struct Signed_Unit<int64_t> {
-  static constexpr const char* name = "s-vallli";
-  static constexpr int32_t no_digit = 63, out_of_range = 76;
-};
-
 // Callers keep position within First .. limit, so it is a valid index.
 char At(String_Ref source, int64_t position) {
   ZORVEL_ASSERT(position >= source.First() && position <= source.Last());
@@ -147,11 +116,6 @@ struct Scan {
     return Fail(unit, line);
   }
 };
-
-// The failure at an underscore that no digit follows, where next is the position after it.
-constexpr Scan_Failure Underscore_Failure_At(int64_t next, int32_t limit) {
-  return {Util_Unit, next > limit ? 311 : 326};
-}
 
 // The same in a scan: the position is the underscore's.
 bool Underscore_Failure(Scan& scan, int64_t underscore) {
@@ -346,15 +310,6 @@ bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
   start = {static_cast<Unsigned>(first - '0'), Learned::Numeral, sign.minus};
   ++scan.cursor;
   return true;
-}
-
-// The failure where no digit stands where the numeral must start, as Numeral_Start finds it.
-template <class T>
-constexpr Scan_Failure No_Digit_Failure() {
-  if constexpr (std::is_signed_v<T>)
-    return {Signed_Unit<T>::name, Signed_Unit<T>::no_digit};
-  else
-    return {Raw_Unit<T>::name, Raw_Unit<T>::no_digit};
 }
 
 // The failure that the common path found where it learned it, none when it found none.

@@ -266,6 +266,51 @@ bool Take_Signed(U magnitude, bool minus, T& value) {
   return true;
 }
 
+// The units whose names and lines locate each failure.
+inline constexpr const char* Util_Unit = "s-valuti";
+// The line of Util_Unit at which something other than a space after a whole literal fails.
+inline constexpr int32_t Trailing_Line = 277;
+
+template <class Unsigned>
+struct Raw_Unit;
+template <>
+struct Raw_Unit<uint32_t> {
+  static constexpr const char* name = "s-valuns";
+  static constexpr int32_t unclosed = 210, out_of_range = 259, no_digit = 282;
+};
+template <>
+struct Raw_Unit<uint64_t> {
+  static constexpr const char* name = "s-valllu";
+  static constexpr int32_t unclosed = 212, out_of_range = 262, no_digit = 285;
+};
+
+template <class Signed>
+struct Signed_Unit;
+template <>
+struct Signed_Unit<int32_t> {
+  static constexpr const char* name = "s-valint";
+  static constexpr int32_t no_digit = 63, out_of_range = 74;
+};
+template <>
+struct Signed_Unit<int64_t> {
+  static constexpr const char* name = "s-vallli";
+  static constexpr int32_t no_digit = 63, out_of_range = 76;
+};
+
+// The failure at an underscore that no digit follows, where next is the position after it.
+constexpr Parse_Failure Underscore_Failure_At(int64_t next, int32_t limit) {
+  return {Util_Unit, next > limit ? 311 : 326};
+}
+
+// The failure where no digit stands where the numeral must start.
+template <class T>
+constexpr Parse_Failure No_Digit_Failure() {
+  if constexpr (std::is_signed_v<T>)
+    return {Signed_Unit<T>::name, Signed_Unit<T>::no_digit};
+  else
+    return {Raw_Unit<T>::name, Raw_Unit<T>::no_digit};
+}
+
 // The common literal's decimal form, and the start of every common literal: no blank before it,
 // a sign ("-" only for a signed type), a decimal numeral with single underscores, then nothing
 // that goes on the literal ("#", ":", "E" or "e") and a value that T holds. Sets value, and
@@ -375,8 +420,13 @@ Parsed<T> Try_Value_Of(String_Ref source) noexcept {
   if (Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
     if (cursor > source.Last()) [[likely]]
       return {value, cursor, {}};
+    if (*Address_Of(source, cursor) != ' ') return {0, cursor, {Util_Unit, Trailing_Line}};
     return Try_After_Literal<T>(source, cursor, value);
   }
+  // The failures that the decimal path found are built here, with no call.
+  if (handed_on.learned == Learned::No_Digit) return {0, cursor, No_Digit_Failure<T>()};
+  if (handed_on.learned == Learned::Underscore)
+    return {0, cursor, Underscore_Failure_At(cursor, source.Last())};
   return Try_Handed_On<T>(source, cursor, handed_on);
 }
 

@@ -22,10 +22,8 @@ namespace zorvel {
 namespace detail {
 
 // Where a scan failed: the unit and line of its Constraint_Error; unit is null when it did not.
-struct Scan_Failure {
-  const char* unit = nullptr;
-  int32_t line = 0;
-};
+// The same as what a parse that raises nothing reports.
+using Scan_Failure = Parse_Failure;
 
 // What a scan gave: the value, valid when it did not fail, and where the cursor came to rest,
 // also on a failure.
