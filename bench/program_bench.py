@@ -24,6 +24,20 @@ def build_static(folder, source, name):
     return program
 
 
+def drop_from_page_cache(program):
+    """Writes the program's file out and drops it from the page cache, so that each program is
+    read in from the disk alike. A file just written by the linker or copied stays cached in
+    pieces whose size depends on how it was written, and the kernel maps more or fewer of its
+    pages around each fault accordingly: the same program measured 664 KB or 728 KB, and the C
+    program 684 KB or 772 KB, by that alone."""
+    descriptor = os.open(program, os.O_RDONLY)
+    try:
+        os.fsync(descriptor)
+        os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(descriptor)
+
+
 def instructions(program, input_path, folder):
     out = os.path.join(folder, "callgrind.out")
     with open(input_path, "rb") as stdin:
@@ -47,6 +61,8 @@ def main():
         input_path = os.path.join(folder, "input")
         with open(input_path, "w") as text:
             text.write("3\n")
+        for program in (quandrel, peer):
+            drop_from_page_cache(program)
         report = subprocess.run([measure, input_path, str(runs), quandrel, peer], check=True,
                                 capture_output=True, text=True).stdout.split("\n")
         (_, ours, our_peak), (_, theirs, their_peak) = (line.split() for line in report[:2])
