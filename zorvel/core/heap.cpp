@@ -85,6 +85,13 @@ void Check_Budget(uint64_t needed, Task_Lock& lock) {
   }
 }
 
+// Check_Budget for a block of size with the reserve kept, compared with the budget first so that
+// a block that fits costs one comparison.
+void Check_Fits(uint32_t size, Task_Lock& lock) {
+  const uint64_t needed = uint64_t{size} + Reserve;
+  if (needed >= Budget) Check_Budget(needed, lock);
+}
+
 // A block that Alloc_Later has checked but not yet taken; 0 when there is none.
 uint32_t Later_Size = 0;
 void* Later_Block = nullptr;  // kept for the run once taken
@@ -122,7 +129,7 @@ void Check_Available_Memory(uint32_t size) {
 
 void Charge(uint32_t size) {
   Heap_Lock lock;
-  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
+  Check_Fits(size, lock);
   Budget -= size;
 }
 
@@ -135,7 +142,7 @@ void* Alloc(uint32_t size) {
   Check_Size(size);
   const uint32_t request = size == 0 ? 1 : size;
   Heap_Lock lock;
-  if (uint64_t{request} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
+  Check_Fits(size, lock);
   void* block = Seam_Refuses() ? nullptr : std::malloc(request);
   if (block != nullptr) Budget -= Block_Size(block);
   lock.Unlock();
@@ -153,7 +160,7 @@ void* Realloc(void* block, uint32_t size) {
   Check_Size(size);
   Heap_Lock lock;
   const uint32_t old_size = block == nullptr ? 0 : Block_Size(block);
-  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
+  Check_Fits(size, lock);
   // A size of 0 asks for 1 byte: the C library would free the block and return null.
   void* resized = Seam_Refuses() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
   if (resized != nullptr) Budget += old_size - Block_Size(resized);
@@ -165,7 +172,7 @@ void* Realloc(void* block, uint32_t size) {
 void Alloc_Later(uint32_t size) {
   Check_Size(size);
   Heap_Lock lock;
-  if (uint64_t{size} + Reserve >= Budget) Check_Budget(uint64_t{size} + Reserve, lock);
+  Check_Fits(size, lock);
   Later_Size = size;
 }
 
