@@ -312,17 +312,75 @@ bool Numeral_Start(Scan& scan, bool accept_minus, const Sign_Lines& lines,
   return true;
 }
 
-// The failure that the common path found where it learned it, none when it found none.
+// Where a literal fails, when the common path's state decides it without a scan; failure.unit is
+// null when it does not.
+struct Decided_Failure {
+  int64_t cursor;
+  Scan_Failure failure;
+};
+
+// A literal that fails as out of range, with a numeral past U's range (the common path refused a
+// digit that takes value past it) or a base outside 2 .. 16: an underscore that no digit follows or
+// a based part that the limit ends fails first, else the range after the whole literal. The rest of
+// the literal is walked over, not scanned: no digit's value counts once the range is passed, and a
+// bad base reads its part in base 16, where every extended digit stands. An exponent is left to
+// the full scan. Cursor is where the common path stopped, value what the numeral is worth before
+// it.
+template <class U>
+Decided_Failure Out_Of_Range_Failure(String_Ref source, int64_t cursor, int32_t limit, U value) {
+  using Unit = Raw_Unit<U>;
+  const char* const end = Address_Of(source, int64_t{limit} + 1);
+  const char* c = Address_Of(source, cursor);
+  const auto walk_over = [](unsigned) { return true; };
+  bool out_of_range = false;
+  if (Is_Decimal_Digit(*c)) {
+    // The common path refuses a digit near the top of the range that may still fit.
+    if (Accumulate<U>(value, 10, Decimal_Digits::Value(*c))) return {};
+    const Walked numeral = Walk_Numeral<Decimal_Digits>(c + 1, end, walk_over);
+    if (numeral.end == Walk_End::Underscore) {
+      const int64_t next = Position_Of(source, numeral.at + 1);
+      return {next, Underscore_Failure_At(next, limit)};
+    }
+    c = numeral.at;
+    out_of_range = true;
+  }
+  if (end - c >= 2 && Is_Delimiter(*c)) {
+    if (!out_of_range && value >= 2 && value <= static_cast<U>(Max_Base)) return {};
+    const int64_t delimiter = Position_Of(source, c);
+    // A part abandoned leaves the cursor on its delimiter, where no exponent can start.
+    if (Extended_Digits::Value(c[1]) >= Extended_Digits::Count)
+      return {delimiter, {Unit::name, Unit::out_of_range}};
+    const Walked part = Walk_Numeral<Extended_Digits>(c + 2, end, walk_over);
+    if (part.end == Walk_End::Underscore) {
+      const int64_t next = Position_Of(source, part.at + 1);
+      return {next, Underscore_Failure_At(next, limit)};
+    }
+    if (part.at == end) return {int64_t{limit} + 1, {Unit::name, Unit::unclosed}};
+    if (*part.at != *c) return {delimiter, {Unit::name, Unit::out_of_range}};
+    c = part.at + 1;
+  } else if (!out_of_range) {
+    return {};
+  }
+  if (end - c >= 2 && (*c == 'E' || *c == 'e')) return {};
+  return {Position_Of(source, c), {Unit::name, Unit::out_of_range}};
+}
+
+// The failure that the common path found where it learned it, or that what it learned decides;
+// none otherwise.
 template <class T>
-constexpr Scan_Failure Found_Failure(Learned learned, int64_t cursor, int32_t limit) {
+Decided_Failure Known_Failure(String_Ref source, int64_t cursor, int32_t limit,
+                              Handed_On<std::make_unsigned_t<T>> handed_on) {
   using Unit = Raw_Unit<std::make_unsigned_t<T>>;
-  switch (learned) {
+  switch (handed_on.learned) {
+    case Learned::Numeral:
+      if (cursor > limit) return {};
+      return Out_Of_Range_Failure(source, cursor, limit, handed_on.value);
     case Learned::No_Digit:
-      return No_Digit_Failure<T>();
+      return {cursor, No_Digit_Failure<T>()};
     case Learned::Underscore:
-      return Underscore_Failure_At(cursor, limit);
+      return {cursor, Underscore_Failure_At(cursor, limit)};
     case Learned::Unclosed:
-      return {Unit::name, Unit::unclosed};
+      return {cursor, {Unit::name, Unit::unclosed}};
     default:
       return {};
   }
@@ -401,9 +459,9 @@ Scanned<T> Whole_Handed_On(String_Ref source, int64_t cursor,
   T value;
   if (Common_Based_Literal(source, cursor, source.Last(), value, handed_on))
     return Trailing_Blanks<T>(source, {value, cursor, {}});
-  // A failure that the common path found, without the call.
-  const Scan_Failure found = Found_Failure<T>(handed_on.learned, cursor, source.Last());
-  if (found.unit != nullptr) return {0, cursor, found};
+  // A failure that the common path found or decided, without the call.
+  const Decided_Failure known = Known_Failure<T>(source, cursor, source.Last(), handed_on);
+  if (known.failure) return {0, known.cursor, known.failure};
   return Trailing_Blanks(source, Full_Scan<T>(source, cursor, source.Last(), handed_on));
 }
 
@@ -440,9 +498,9 @@ char To_Upper(char c) {
 template <class T>
 [[gnu::noinline]] Scanned<T> Full_Scan(String_Ref source, int64_t cursor, int32_t limit,
                                        Handed_On<std::make_unsigned_t<T>> handed_on) {
-  // A failure that the common path found needs no scan.
-  const Scan_Failure found = Found_Failure<T>(handed_on.learned, cursor, limit);
-  if (found.unit != nullptr) return {0, cursor, found};
+  // A failure that the common path found or decided needs no scan.
+  const Decided_Failure known = Known_Failure<T>(source, cursor, limit, handed_on);
+  if (known.failure) return {0, known.cursor, known.failure};
   return Run_Scan<T>(source, cursor, limit, [handed_on](Scan& scan, T& value) {
     if constexpr (std::is_signed_v<T>)
       return Signed_Literal(scan, handed_on, value);
