@@ -526,7 +526,7 @@ template <class T>
 
 template <class T>
 [[gnu::noinline]] T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
-                                   Handed_On<std::make_unsigned_t<T>> handed_on) {
+                                   const Handed_On<std::make_unsigned_t<T>>& handed_on) {
   // What the based part learns is not handed on: the full scan finds its failure as well, and
   // the common literal's path keeps fewer registers.
   int64_t position = cursor;
@@ -542,7 +542,8 @@ template <class T>
 #define ZORVEL_SCAN_INSTANCES(T)                                                                   \
   template Scanned<T> Full_Scan(String_Ref, int64_t, int32_t, Handed_On<std::make_unsigned_t<T>>); \
   template Scanned<T> Scan_Literal(String_Ref, int64_t, int32_t);                                  \
-  template T Scan_Handed_On(String_Ref, int64_t&, int32_t, Handed_On<std::make_unsigned_t<T>>);
+  template T Scan_Handed_On(String_Ref, int64_t&, int32_t,                                         \
+                            const Handed_On<std::make_unsigned_t<T>>&);
 ZORVEL_SCAN_INSTANCES(int32_t)
 ZORVEL_SCAN_INSTANCES(int64_t)
 ZORVEL_SCAN_INSTANCES(uint32_t)
@@ -573,8 +574,8 @@ template <class T>
 }
 
 template <class T>
-[[gnu::noinline]] Whole_Value<T> Value_Handed_On(String_Ref source, int64_t cursor,
-                                                 Handed_On<std::make_unsigned_t<T>> handed_on) {
+[[gnu::noinline]] Whole_Value<T> Value_Handed_On(
+    String_Ref source, int64_t cursor, const Handed_On<std::make_unsigned_t<T>>& handed_on) {
   return Ready_Whole_Value(Whole_Handed_On<T>(source, cursor, handed_on));
 }
 
@@ -584,18 +585,19 @@ template <class T>
 }
 
 template <class T>
-[[gnu::noinline]] Parsed<T> Try_Handed_On(String_Ref source, int64_t cursor,
-                                          Handed_On<std::make_unsigned_t<T>> handed_on) noexcept {
+[[gnu::noinline]] Parsed<T> Try_Handed_On(
+    String_Ref source, int64_t cursor,
+    const Handed_On<std::make_unsigned_t<T>>& handed_on) noexcept {
   return Parsed_Of(Whole_Handed_On<T>(source, cursor, handed_on));
 }
 
-#define ZORVEL_WHOLE_INSTANCES(T)                                              \
-  template Whole_Value<T> Value_After_Literal(String_Ref, int64_t, T);         \
-  template Whole_Value<T> Value_Handed_On(String_Ref, int64_t,                 \
-                                          Handed_On<std::make_unsigned_t<T>>); \
-  template Parsed<T> Try_After_Literal(String_Ref, int64_t, T) noexcept;       \
-  template Parsed<T> Try_Handed_On(String_Ref, int64_t,                        \
-                                   Handed_On<std::make_unsigned_t<T>>) noexcept;
+#define ZORVEL_WHOLE_INSTANCES(T)                                                     \
+  template Whole_Value<T> Value_After_Literal(String_Ref, int64_t, T);                \
+  template Whole_Value<T> Value_Handed_On(String_Ref, int64_t,                        \
+                                          const Handed_On<std::make_unsigned_t<T>>&); \
+  template Parsed<T> Try_After_Literal(String_Ref, int64_t, T) noexcept;              \
+  template Parsed<T> Try_Handed_On(String_Ref, int64_t,                               \
+                                   const Handed_On<std::make_unsigned_t<T>>&) noexcept;
 ZORVEL_WHOLE_INSTANCES(int32_t)
 ZORVEL_WHOLE_INSTANCES(int64_t)
 ZORVEL_WHOLE_INSTANCES(uint32_t)

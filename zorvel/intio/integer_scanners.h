@@ -148,10 +148,10 @@ Span Normalize_String(String_Buffer source);
 // ---------------------------------------------------------------------------------------------
 // Implementation. The common literal's decimal form (a sign, decimal digits with single
 // underscores, a value in range) is read inline where the scanners and the whole-literal
-// conversions are called, with no call; anything else is handed on, in registers, to the rest of
-// the scan in the library, which goes on from where the decimal reading stopped. Value_Integer and
-// its twins throw a malformed literal's Constraint_Error from the caller's own frame: the unwinder
-// visits each frame between a throw and its handler twice, and a frame fewer is two visits fewer.
+// conversions are called, with no call; anything else is handed on to the rest of the scan in the
+// library, which goes on from where the decimal reading stopped. Value_Integer and its twins throw
+// a malformed literal's Constraint_Error from the caller's own frame: the unwinder visits each
+// frame between a throw and its handler twice, and a frame fewer is two visits fewer.
 
 namespace detail {
 
@@ -226,9 +226,10 @@ enum class Learned : uint8_t {
 
 // What the common path hands on to the full scan, which goes on from there instead of starting
 // over, or fails at once where the common path found the failure. In the numeral, value is what
-// the numeral is worth up to the cursor. Two registers wide, so that a hand-on passes it in
-// registers. Filled by the common path on every way out that hands on, so that a caller need not
-// clear it on the way in.
+// the numeral is worth up to the cursor. Passed by reference: the caller then stores its fields
+// where it learns them, where a value passed in a register is assembled from them bit by bit, at
+// some fifteen instructions a hand-on. Filled by the common path on every way out that hands on,
+// so that a caller need not clear it on the way in.
 template <class U>
 struct Handed_On {
   U value;
@@ -354,11 +355,11 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
 }
 
 // What the scanners read after Common_Decimal_Literal handed on: a common based part, else the
-// full scan, which raises as the scanners do. Out of line and its state in registers, so that
-// handing on is the decimal path's last jump and that path needs no frame of its own.
+// full scan, which raises as the scanners do. Out of line, so that handing on is the decimal
+// path's last jump and that path needs no frame of its own.
 template <class T>
 T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
-                 Handed_On<std::make_unsigned_t<T>> handed_on);
+                 const Handed_On<std::make_unsigned_t<T>>& handed_on);
 
 template <class T>
 T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit) {
@@ -384,7 +385,7 @@ template <class T>
 Whole_Value<T> Value_After_Literal(String_Ref source, int64_t cursor, T value);
 template <class T>
 Whole_Value<T> Value_Handed_On(String_Ref source, int64_t cursor,
-                               Handed_On<std::make_unsigned_t<T>> handed_on);
+                               const Handed_On<std::make_unsigned_t<T>>& handed_on);
 
 template <class T>
 T Value_Of(String_Ref source) {
@@ -410,7 +411,7 @@ template <class T>
 Parsed<T> Try_After_Literal(String_Ref source, int64_t cursor, T value) noexcept;
 template <class T>
 Parsed<T> Try_Handed_On(String_Ref source, int64_t cursor,
-                        Handed_On<std::make_unsigned_t<T>> handed_on) noexcept;
+                        const Handed_On<std::make_unsigned_t<T>>& handed_on) noexcept;
 
 template <class T>
 Parsed<T> Try_Value_Of(String_Ref source) noexcept {
