@@ -328,19 +328,20 @@ struct Decided_Failure {
 // it.
 template <class U>
 Decided_Failure Out_Of_Range_Failure(String_Ref source, int64_t cursor, int32_t limit, U value) {
-  using Unit = Raw_Unit<U>;
+  const Scan_Failure range = {Raw_Unit<U>::name, Raw_Unit<U>::out_of_range};
   const char* const end = Address_Of(source, int64_t{limit} + 1);
   const char* c = Address_Of(source, cursor);
   const auto walk_over = [](unsigned) { return true; };
+  const auto underscore_failure = [&](const char* underscore) -> Decided_Failure {
+    const int64_t next = Position_Of(source, underscore + 1);
+    return {next, Underscore_Failure_At(next, limit)};
+  };
   bool out_of_range = false;
   if (Is_Decimal_Digit(*c)) {
     // The common path refuses a digit near the top of the range that may still fit.
     if (Accumulate<U>(value, 10, Decimal_Digits::Value(*c))) return {};
     const Walked numeral = Walk_Numeral<Decimal_Digits>(c + 1, end, walk_over);
-    if (numeral.end == Walk_End::Underscore) {
-      const int64_t next = Position_Of(source, numeral.at + 1);
-      return {next, Underscore_Failure_At(next, limit)};
-    }
+    if (numeral.end == Walk_End::Underscore) return underscore_failure(numeral.at);
     c = numeral.at;
     out_of_range = true;
   }
@@ -348,21 +349,17 @@ Decided_Failure Out_Of_Range_Failure(String_Ref source, int64_t cursor, int32_t 
     if (!out_of_range && value >= 2 && value <= static_cast<U>(Max_Base)) return {};
     const int64_t delimiter = Position_Of(source, c);
     // A part abandoned leaves the cursor on its delimiter, where no exponent can start.
-    if (Extended_Digits::Value(c[1]) >= Extended_Digits::Count)
-      return {delimiter, {Unit::name, Unit::out_of_range}};
+    if (Extended_Digits::Value(c[1]) >= Extended_Digits::Count) return {delimiter, range};
     const Walked part = Walk_Numeral<Extended_Digits>(c + 2, end, walk_over);
-    if (part.end == Walk_End::Underscore) {
-      const int64_t next = Position_Of(source, part.at + 1);
-      return {next, Underscore_Failure_At(next, limit)};
-    }
-    if (part.at == end) return {int64_t{limit} + 1, {Unit::name, Unit::unclosed}};
-    if (*part.at != *c) return {delimiter, {Unit::name, Unit::out_of_range}};
+    if (part.end == Walk_End::Underscore) return underscore_failure(part.at);
+    if (part.at == end) return {int64_t{limit} + 1, {Raw_Unit<U>::name, Raw_Unit<U>::unclosed}};
+    if (*part.at != *c) return {delimiter, range};
     c = part.at + 1;
   } else if (!out_of_range) {
     return {};
   }
   if (end - c >= 2 && (*c == 'E' || *c == 'e')) return {};
-  return {Position_Of(source, c), {Unit::name, Unit::out_of_range}};
+  return {Position_Of(source, c), range};
 }
 
 // The failure that the common path found where it learned it, or that what it learned decides;
