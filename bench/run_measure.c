@@ -71,18 +71,21 @@ static long high_water(pid_t pid) {
 static long peak_of_run(const char* input, const char* program) {
   pid_t pid = start(input, program, 1);
   long peak = 0;
-  int status;
+  int status, executed = 0;
   struct rusage usage;
   for (;;) {
     wait4(pid, &status, 0, &usage);
     if (!WIFSTOPPED(status)) break;
+    int signal = WSTOPSIG(status);
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
       peak = high_water(pid);
-    } else if (WSTOPSIG(status) == SIGTRAP && peak == 0) {
-      ptrace(PTRACE_SETOPTIONS, pid, NULL, (void*)PTRACE_O_TRACEEXIT); /* the stop after exec */
+      signal = 0;
+    } else if (signal == SIGTRAP && !executed) { /* the stop that follows the exec */
+      ptrace(PTRACE_SETOPTIONS, pid, NULL, (void*)PTRACE_O_TRACEEXIT);
+      executed = 1;
+      signal = 0;
     }
-    int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
-    ptrace(PTRACE_CONT, pid, NULL, (void*)(long)signal);
+    ptrace(PTRACE_CONT, pid, NULL, (void*)(long)signal); /* any other signal is delivered */
   }
   if (!succeeded(program, status)) return -1;
   return peak != 0 ? peak : usage.ru_maxrss;
