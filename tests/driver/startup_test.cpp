@@ -70,7 +70,7 @@ TEST(Entry, A_Second_Start_Up_Is_Refused) {
 TEST(Entry, Start_Up_Clears_The_Current_Occurrence) {
   const auto result =
       testing::Run_Program({testing::Test_Program("before_start_up"), "raised_before"});
-  EXPECT_EQ(result.out, "null\n");
+  EXPECT_EQ(testing::Lines_Of(result.out), "null\n");
   EXPECT_EQ(result.exit_status, 0) << result.err;
 }
 
