@@ -25,10 +25,8 @@ void Require_Same_As_String(std::string_view contents, long from, long to, int32
   std::string_view taken =
       contents.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
   taken.remove_prefix(std::min(taken.find_first_not_of(" \t\n\f"), taken.size()));
-  // Known fault, not yet mended: a file's Get keeps a literal of more than Field_Last characters
-  // in a buffer of that size, each character past it replacing the last, so that 261 zeros and
-  // "1817737676" read as 6; such a literal is not compared until that is mended.
-  if (taken.size() > Field_Last) return;
+  // A literal longer than the file's literal buffer raises rather than reads as a value.
+  Require(taken.size() <= Field_Last);
   int32_t last = 0;
   Require(Integer_Text_IO::Get(Indexed(taken), last) == value);
   Require(last == static_cast<int32_t>(taken.size()));

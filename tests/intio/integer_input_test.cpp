@@ -201,6 +201,21 @@ TEST_F(Integer_Input, A_Literal_Longer_Than_The_Buffer_Is_Consumed_Whole) {
   Expect_Gets({{literal + "\n", 0, Bad_Literal, 301, "\n"}});
 }
 
+// What the buffer keeps of a longer literal is not its value (261 zeros and "1817737676" would
+// read as 6), so such a literal raises, even where the string's Get gives its value.
+TEST_F(Integer_Input, A_Literal_Longer_Than_The_Buffer_Is_Not_Converted) {
+  const std::string fits = std::string(254, '0') + "7";
+  const std::string longer = std::string(261, '0') + "1817737676";
+  Expect_Gets({
+      {fits + "\n", 0, "7", 256, "\n"},
+      {"0" + fits + "\n", 0, Bad_Literal, 257, "\n"},
+      {longer + " 5", 0, Bad_Literal, 272, " 5"},
+      {"-" + fits + "\n", 0, Bad_Literal, 257, "\n"},
+  });
+  int32_t last = 0;
+  EXPECT_EQ(Integer_Text_IO::Get(longer, last), 1817737676);
+}
+
 TEST_F(Integer_Input, The_File_Form_Names_Its_Own_Place) {
   Temp_File disk("abc");
   EXPECT_EQ(

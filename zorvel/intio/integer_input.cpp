@@ -35,18 +35,25 @@ class File_Source {
   }
 
   // Takes the character that Next saw. Once the buffer is full, the character at its last
-  // index is replaced.
+  // index is replaced, and the buffer no longer holds the literal.
   void Take() {
     Take_Input(file_, 1);
-    if (last_ < Field_Last) ++last_;
+    if (last_ < Field_Last)
+      ++last_;
+    else
+      overran_ = true;
     buffer_[last_ - 1] = static_cast<char>(next_);
   }
+
+  // Whether a character was taken past the buffer's end.
+  bool Overran() const { return overran_; }
 
  private:
   Text_File file_;
   Literal_Buffer& buffer_;
   int32_t& last_;
   int next_ = No_Character;
+  bool overran_ = false;
 };
 
 // The bytes that the stream holds, as the loaders would read them; nothing is taken from the
@@ -228,6 +235,9 @@ Item Get_Item(Text_File file, int32_t width) {
     }
     File_Source source(file, buffer, last);
     Load_Literal(source);
+    // Consumed whole, but what the buffer kept is not the literal: scanning it would give
+    // another value (261 zeros and "1817737676" kept as 254 zeros and "6").
+    if (source.Overran()) Raise_Check_Failure(Check_Code::CE_Range_Check_Failed, "a-tiinio", 0);
   } else {
     Load_Width(file, width, buffer, last);
     cursor = String_Skip({buffer.data(), 1, last});

@@ -22,7 +22,8 @@ namespace zorvel {
 // characters are read (fewer when a line terminator or the end comes first; the terminator
 // stays unread), and they must hold one literal with blanks around it.
 //
-// Constraint_Error from the scanner for a malformed or unrepresentable literal; End_Error
+// Constraint_Error from the scanner for a malformed or unrepresentable literal, and for a
+// literal longer than Field_Last characters (consumed whole, but not converted); End_Error
 // "a-textio:409" when the file ends before a literal, "a-tigeau:452" for a blank field; Data_Error
 // "a-tigeau:59" when the scan did not use the whole loaded literal, "a-tigeau:64" for a
 // non-blank character after it in the field, "a-tigeau:369" for a width after a line terminator
