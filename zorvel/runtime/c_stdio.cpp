@@ -105,9 +105,10 @@ enum class Passed { No, Written, Failed };
 // would not keep either (also before the stream has a buffer: it holds nothing then), the whole
 // block; for a smaller block that the buffer's room cannot hold, as a run of putc would write it,
 // the bytes that complete the buffer are copied into it, the full buffer goes out, and the rest
-// then starts the buffer again. (The kernel copies one block faster than the same bytes in two
-// pieces.) The buffer holds no more than that rest afterwards; after a failure, which sets the
-// stream's error indicator, nothing: so the C library's flush leaves it.
+// then starts the buffer again: copying those bytes costs less than a writev of the buffer and the
+// block's head costs the kernel over a write of the full buffer. The buffer holds no more than that
+// rest afterwards; after a failure, which sets the stream's error indicator, nothing: so the C
+// library's flush leaves it.
 Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
   if (!Can_Pass(s)) return Passed::No;
   const auto* bytes = static_cast<const char*>(data);
@@ -137,9 +138,10 @@ Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
     s->_flags |= _IO_ERR_SEEN;
     return Passed::Failed;
   }
-  if (kept == 0) return Passed::Written;
-  std::memcpy(s->_IO_write_ptr, bytes, kept);
-  s->_IO_write_ptr += kept;
+  if (kept > 0) {  // there is a buffer then
+    std::memcpy(s->_IO_write_ptr, bytes, kept);
+    s->_IO_write_ptr += kept;
+  }
   return Passed::Written;
 }
 
