@@ -279,7 +279,7 @@ TEST(Stream_Buffer, Blocks_Past_The_Buffer_Leave_What_The_C_Library_Leaves) {
 // Before its first write a stream has no buffer: a block at least as large as any buffer it
 // could get then goes straight to the platform, whole, and the stream goes on as after fwrite.
 TEST(Stream_Buffer, A_Large_First_Block_Goes_Out_Whole_Before_The_Stream_Has_A_Buffer) {
-  const std::string big(2 * BUFSIZ + 3, 'B');
+  const std::string big((std::size_t{1} << 16) + 3, 'B');  // larger than any buffer
   std::string contents[2];
   for (int k = 0; k < 2; ++k) {
     const bool ours = k == 0;
