@@ -186,6 +186,57 @@ TEST_F(Integer_Input, Literals_Across_The_Stream_Buffer) {
   }
 }
 
+// With the sign and sixteen characters after it held, a decimal literal is read eight
+// characters at a time: each count of digits in the two words, the ends of the range, the
+// characters that go on a literal, and bytes above "9" whose carry must not reach a digit.
+TEST_F(Integer_Input, Decimal_Literals_Read_A_Word_At_A_Time) {
+  struct Case {
+    std::string_view literal;  // and what follows it
+    std::string_view result;
+    Count col;
+  };
+  const Case cases[] = {
+      {"7", "7", 2},
+      {"-7", "-7", 3},
+      {"+7", "7", 3},
+      {"1234567", "1234567", 8},
+      {"12345678", "12345678", 9},
+      {"-123456789", "-123456789", 11},
+      {"2147483647", "2147483647", 11},
+      {"-2147483648", "-2147483648", 12},
+      {"2147483648", Bad_Literal, 11},
+      {"-2147483649", Bad_Literal, 12},
+      {"123456789012", Bad_Literal, 13},
+      {"000000000000007", "7", 16},
+      {"0000000000000007", "7", 17},
+      {"00000000000000007", "7", 18},
+      {"0000000000000000000000000000005", "5", 32},
+      {"12_3", "123", 5},
+      {"12#B#", "11", 6},
+      {"12:B:", "11", 6},
+      {"12E1", "120", 5},
+      {"12e1", "120", 5},
+      {"12/", "12", 3},
+      {"12;", "12", 3},
+      {"1\xFA"
+       "9",
+       "1", 2},
+      {"12345678\xFF"
+       "9",
+       "12345678", 9},
+      {"-", Bad_Literal, 2},
+      {"+-5", Bad_Literal, 2},
+  };
+  const std::string tail(20, ' ');
+  for (const Case& c : cases) {
+    const std::string input = std::string(c.literal) + tail;
+    const std::string rest = input.substr(static_cast<std::size_t>(c.col - 1));
+    Expect_Gets({{input, 0, c.result, c.col, rest}});
+  }
+  Text_File file = Pipe_Input("123456789012345 " + tail);
+  EXPECT_EQ(Integer_IO<int64_t>::Get(file), 123456789012345);
+}
+
 // The buffer keeps the first 254 characters and the last; every character is consumed.
 TEST_F(Integer_Input, A_Literal_Longer_Than_The_Buffer_Is_Consumed_Whole) {
   const std::string literal = "1" + std::string(298, '0') + "7";

@@ -1,7 +1,12 @@
 #include "zorvel/intio/integer_input.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "zorvel/exceptions/occurrences.h"
 #include "zorvel/intio/internal/integer_input.h"
@@ -198,6 +203,81 @@ std::size_t Held_Literal(std::string_view held) {
   return loaded < held.size() && loaded <= Field_Last ? loaded : 0;
 }
 
+// Short decimal literals read eight characters at a time, with no branch on their length: on
+// literals of mixed lengths the exit of a digit loop is a branch that no predictor foresees,
+// and it cost more than the rest of the common path. A word holds eight characters, the first in
+// its lowest byte; the test is a little-endian one.
+
+constexpr uint64_t Each_Byte = 0x0101010101010101;
+
+uint64_t Word_At(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// How many of word's characters, from the first, are decimal digits (8 when all are). A byte is
+// a digit when its high nibble is 3, and still is with 6 added; a carry out of a byte comes only
+// from one that is not a digit, and only disturbs the bytes after it.
+unsigned Leading_Digits(uint64_t word) {
+  constexpr uint64_t High_Nibbles = 0xF0 * Each_Byte;
+  const uint64_t not_digit = ((word & High_Nibbles) ^ (0x30 * Each_Byte)) |
+                             (((word + 0x06 * Each_Byte) & High_Nibbles) ^ (0x30 * Each_Byte));
+  // The low bit of each byte of not_digit that is not zero, with no carry between bytes, and a
+  // mark past the last byte's, so that no branch on an empty word is needed.
+  const uint64_t marks =
+      ((((not_digit & (0x7F * Each_Byte)) + 0x7F * Each_Byte) | not_digit) >> 7 & Each_Byte) |
+      uint64_t{1} << 63;
+  return (static_cast<unsigned>(std::countr_zero(marks)) + 1) / 8;
+}
+
+// The value of word's first count characters, decimal digits, count 0 .. 8: moved to the top of
+// the word, behind leading zeros, and then combined in pairs, fours and eights.
+uint64_t Digits_Value(uint64_t word, unsigned count) {
+  const unsigned shift = 4 * (8 - count);  // twice, as a shift by 64 is not defined
+  uint64_t digits = (word & (0x0F * Each_Byte)) << shift << shift;
+  digits = digits * 10 + (digits >> 8);
+  constexpr uint64_t Bytes_0_4 = 0x000000FF000000FF;
+  return ((digits & Bytes_0_4) * (100 + (uint64_t{1000000} << 32)) +
+          ((digits >> 16) & Bytes_0_4) * (1 + (uint64_t{10000} << 32))) >>
+         32;
+}
+
+constexpr std::array<uint64_t, 9> Powers_Of_Ten = {1,      10,      100,      1000,     10000,
+                                                   100000, 1000000, 10000000, 100000000};
+
+// A sign and 1 .. 15 decimal digits at the start of the bytes held, followed by a character that
+// does not go on the literal ("_", "#", ":", "E" or "e" would) and with a value in Item: the
+// common literal in its most frequent form, which the loaders would load and scan to the same
+// value. Its length, with item set; 0 for any other literal, or when fewer than 17 bytes are
+// held.
+template <class Item>
+std::size_t Held_Short_Decimal(std::string_view held, Item& item) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  constexpr std::size_t Sign_And_Two_Words = 17;
+  if (held.size() < Sign_And_Two_Words) return 0;
+  const bool minus = held[0] == '-';
+  const std::size_t sign = minus || held[0] == '+' ? 1 : 0;
+  const char* const digits = held.data() + sign;
+  const uint64_t first = Word_At(digits);
+  const uint64_t second = Word_At(digits + 8);
+  const unsigned in_first = Leading_Digits(first);
+  // The second word's digits go on the literal only when the first holds nothing else.
+  const unsigned in_second = Leading_Digits(second) & (0U - (in_first >> 3));
+  const unsigned count = in_first + in_second;
+  if (count == 0 || count == 16) return 0;
+  const char after = digits[count];
+  if (after == '_' || after == '#' || after == ':' || after == 'E' || after == 'e') return 0;
+  const uint64_t magnitude =
+      Digits_Value(first, in_first) * Powers_Of_Ten[in_second] + Digits_Value(second, in_second);
+  // The sign applied with no branch: negated by complementing and adding one.
+  using Magnitude = std::make_unsigned_t<Item>;
+  const Magnitude negative{minus};
+  if (magnitude > Magnitude{std::numeric_limits<Item>::max()} + negative) return 0;
+  item = static_cast<Item>((static_cast<Magnitude>(magnitude) ^ (0 - negative)) + negative);
+  return sign + count;
+}
+
 // The common literal (Common_Literal) at the start of the bytes held, when they hold the
 // character after it too: that character ends what the loaders would load, which is then
 // exactly the literal, and their scan would give the same value. Its length, 0 otherwise.
@@ -223,6 +303,10 @@ Item Get_Item(Text_File file, int32_t width) {
     Load_Skip(file);
     const std::string_view held = Held_Input(file);
     Item item;
+    if (const std::size_t length = Held_Short_Decimal(held, item)) {
+      Take_Input(file, length);
+      return item;
+    }
     if (const std::size_t length = Held_Common_Literal(held, item)) {
       Take_Input(file, length);
       return item;

@@ -396,8 +396,9 @@ bool Plain_Data(char c) {
 // The common character is taken in one step, with no call: on a file open for reading, with no
 // terminator read ahead and no other thread to lock out, the next byte when the stream holds it
 // and it is data, or the byte after a line terminator when that is data. Anything else takes the
-// full path.
-char Get(Text_File file) {
+// full path. Its start is aligned to a cache line: placed 16 bytes further, the same code took
+// 15 % longer a character.
+[[gnu::aligned(64)]] char Get(Text_File file) {
   if (Unlocked_Reader(file)) {
     const std::string_view held = c_stdio::Buffered(file->stream);
     if (held.empty()) return Get_Checked(file);
