@@ -2,8 +2,9 @@
 """Whole-program benchmark: build/quandrel against a static C program with the same dialogue.
 
 Runs both alternately with "3" on a regular-file standard input, and prints, as a Markdown table
-that it also adds to BUILD/bench.md, the median wall time and the peak resident memory of each;
-where valgrind is present, also the instruction counts of one run of each under callgrind,
+that it also adds to BUILD/bench.md, the median wall time and the peak resident memory of each
+(the exact high-water mark of the process as it exits, not the kernel's rounded ru_maxrss: see
+run_measure.c); where valgrind is present, also the instruction counts of one run of each under callgrind,
 which repeat exactly; and the ratios, each with its goal (no more than the C program).
 
 Usage: bench/program_bench.py [build folder] [runs]

@@ -66,6 +66,14 @@ TEST(Entry, A_Second_Start_Up_Is_Refused) {
   }
 }
 
+// Start-up leaves the current occurrence null, whatever a raise before it left there.
+TEST(Entry, Start_Up_Clears_The_Current_Occurrence) {
+  const auto result =
+      testing::Run_Program({testing::Test_Program("before_start_up"), "raised_before"});
+  EXPECT_EQ(testing::Lines_Of(result.out), "null\n");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
 TEST(Entry, Fixed_Answers_Of_The_Configuration) {
   for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
     EXPECT_EQ(kept_interface::Get_Interrupt_State(n), 'n');

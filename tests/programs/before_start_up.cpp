@@ -1,6 +1,8 @@
 // A program that uses the run-time's files as its first argument names, without the start-up
-// of Process_Entry ("started" does Initialize_Platform and Runtime_Init first). The tests check
-// that every use ends in the one-line report of the missing start-up, and never in an abort.
+// of Process_Entry ("started", "raised_before" and "started_twice" do Initialize_Platform and
+// Runtime_Init first). The tests check that every use ends in the one-line report of the missing
+// start-up, and never in an abort; "raised_before" prints whether start-up left the current
+// occurrence null.
 #include <string_view>
 #include <thread>
 
@@ -47,6 +49,23 @@ constexpr Scenario Scenarios[] = {
        Initialize_Platform();
        Runtime_Init();
        Put_Line("hello");
+       Runtime_Final();
+     }},
+    // An occurrence raised and handled before start-up is gone once start-up has run.
+    {"raised_before",
+     [] {
+       try {
+         Raise_Exception(Constraint_Error, "before start-up");
+       } catch (const Propagation&) {
+       }
+       Initialize_Platform();
+       Runtime_Init();
+       const Exception_Occurrence& x = Current_Occurrence();
+       const bool null = x.Id == Null_Id && x.Msg_Length == 0 && x.Msg == decltype(x.Msg){} &&
+                         !x.Cleanup_Flag && !x.Exception_Raised && x.Pid == 0 &&
+                         x.Num_Tracebacks == 0 && x.Tracebacks == decltype(x.Tracebacks){} &&
+                         x.Private_Data == nullptr;
+       Put_Line(null ? "null" : "kept");
        Runtime_Final();
      }},
     {"started_twice",

@@ -34,8 +34,12 @@ void Unlock_Task() {
 thread_local Held_Stream* Innermost_Stream = nullptr;
 
 thread_local Exception_Occurrence The_Current_Occurrence;
+// Whether anything has been handed this thread's occurrence: until then it is as the thread
+// began, all null, and start-up has nothing to clear.
+thread_local bool Occurrence_Handed_Out = false;
 
 Exception_Occurrence& Get_Current_Excep() {
+  Occurrence_Handed_Out = true;
   return The_Current_Occurrence;
 }
 
@@ -73,7 +77,7 @@ Hook_Table Soft_Links = {
 };
 
 void Soft_Links_Init() {
-  The_Current_Occurrence = Exception_Occurrence{};
+  if (Occurrence_Handed_Out) The_Current_Occurrence = Exception_Occurrence{};
 }
 
 }  // namespace zorvel

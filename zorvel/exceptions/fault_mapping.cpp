@@ -652,11 +652,18 @@ constexpr std::uint64_t Fault_Signal_Mask() {
   return mask;
 }
 
+// The system call made directly: the C library's syscall() would move every argument along and
+// check for an error nobody reads, for each of the signals.
 void Set_Fault_Action(int signal) {
   // A fault inside the handler, before it restores the mask, ends the process.
   const Kernel_Action action{Fault_Handler, Fault_Action_Flags | Names_Its_Return,
                              zorvel_fault_return, Fault_Signal_Mask()};
-  syscall(SYS_rt_sigaction, long{signal}, &action, nullptr, sizeof action.mask);
+  long number = SYS_rt_sigaction;
+  register unsigned long mask_size asm("r10") = sizeof action.mask;
+  asm volatile("syscall"
+               : "+a"(number)
+               : "D"(long{signal}), "S"(&action), "d"(nullptr), "r"(mask_size)
+               : "rcx", "r11", "memory");
 }
 
 #endif

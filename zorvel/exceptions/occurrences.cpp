@@ -16,8 +16,11 @@ namespace zorvel {
 
 // One propagation in progress or being handled. It keeps the occurrence that was current when
 // its raise began (with that occurrence's own link), so that it can be made current again.
+// A state is all zeros until it is taken, when it gets its first handle: the pools below are
+// then zero-initialised data, which takes no room in the program's file and no page of memory
+// until a raise uses it (with a count of 1 there, their 15 KB were mapped from the file).
 struct Propagation_State {
-  int32_t handles = 1;  // copies of the thrown Propagation still alive
+  int32_t handles = 0;  // copies of the thrown Propagation still alive
   bool has_saved = false;
   Exception_Occurrence saved;
 };
@@ -137,7 +140,9 @@ Propagation_State* Charged_State() {
   Charge(sizeof(Propagation_State));
   if (Propagation_State* state = Raise_States.Take()) return state;
   Credit(sizeof(Propagation_State));
-  return new (Alloc(sizeof(Propagation_State))) Propagation_State{};
+  auto* state = new (Alloc(sizeof(Propagation_State))) Propagation_State{};
+  state->handles = 1;
+  return state;
 }
 
 // A state given back: to its pool, or to the heap.
