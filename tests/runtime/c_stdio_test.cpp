@@ -276,6 +276,42 @@ TEST(Stream_Buffer, Blocks_Past_The_Buffer_Leave_What_The_C_Library_Leaves) {
   }
 }
 
+// Before its first write a stream has no buffer: a block at least as large as any buffer it
+// could get then goes straight to the platform, whole, and the stream goes on as after fwrite.
+TEST(Stream_Buffer, A_Large_First_Block_Goes_Out_Whole_Before_The_Stream_Has_A_Buffer) {
+  const std::string big((std::size_t{1} << 16) + 3, 'B');  // larger than any buffer
+  std::string contents[2];
+  for (int k = 0; k < 2; ++k) {
+    const bool ours = k == 0;
+    Stream* s = std::tmpfile();
+    if (ours) {
+      EXPECT_TRUE(Write_Block(big.data(), big.size(), s));
+      if (Reaches_Into_Buffer) {
+        EXPECT_EQ(Platform_Size(s), big.size());
+      }
+      EXPECT_EQ(Putc('x', s), 'x');
+      EXPECT_TRUE(Write_Block("cde", 3, s));
+    } else {
+      std::fwrite(big.data(), 1, big.size(), s);
+      std::fputc('x', s);
+      std::fwrite("cde", 1, 3, s);
+    }
+    EXPECT_EQ(std::ftell(s), static_cast<long>(big.size() + 4));
+    std::rewind(s);
+    contents[k].resize(big.size() + 8);
+    contents[k].resize(std::fread(contents[k].data(), 1, contents[k].size(), s));
+    std::fclose(s);
+  }
+  EXPECT_EQ(contents[0], contents[1]);
+  EXPECT_EQ(contents[0], big + "xcde");
+
+  Stream* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_FALSE(Write_Block(big.data(), big.size(), full));
+  EXPECT_TRUE(Read_Error(full));
+  std::fclose(full);
+}
+
 // Unbuffered from its first byte whatever the stream was set to before it had a buffer, as the
 // standard files are at start-up: every byte written, by the C library or past it, is in the file
 // at once, and reads back.

@@ -58,63 +58,90 @@ void Unlock_Stream(Stream* s) {
 namespace {
 
 // Whether the stream's bytes can be written past the C library: it is a stream on a descriptor
-// (not one on memory or on functions of the program's, which have none), not wide-oriented, has
-// a buffer, holds nothing read ahead, has no seek to make before writing and does not keep its
-// file offset (it was never sought), so that its buffer holds only bytes written, from its
+// (not one on memory or on functions of the program's, which have none), not wide-oriented, holds
+// nothing read ahead, has no seek to make before writing and does not keep its file offset (it
+// was never sought), so that its buffer, if it has one yet, holds only bytes written, from its
 // start, and writing them and more to the descriptor is all a flush and a write would do.
 bool Can_Pass(const Stream* s) {
-  return s->_fileno >= 0 && s->_mode <= 0 && s->_offset < 0 && s->_IO_buf_base != nullptr &&
+  return s->_fileno >= 0 && s->_mode <= 0 && s->_offset < 0 &&
          s->_IO_write_base == s->_IO_buf_base && s->_IO_read_end == s->_IO_write_base &&
          s->_IO_read_ptr == s->_IO_read_end && s->_IO_write_ptr >= s->_IO_write_base;
+}
+
+// The stream's buffer size. A stream that has had no buffer yet gets one of at most BUFSIZ bytes
+// (the file system's block size where that is smaller) at its first write through the C library.
+std::size_t Capacity(const Stream* s) {
+  if (s->_IO_buf_base == nullptr) return BUFSIZ;
+  return static_cast<std::size_t>(s->_IO_buf_end - s->_IO_buf_base);
 }
 
 // glibc keeps an unbuffered stream's one-byte buffer inside the stream; it never holds a byte
 // between calls.
 bool Unbuffered(const Stream* s) {
-  return s->_IO_buf_end - s->_IO_buf_base <= 1;
+  return Capacity(s) <= 1;
+}
+
+// Writes the pieces to the descriptor in order, resuming where the platform takes a part. One
+// piece goes by write: the kernel takes a writev of it a few per cent slower.
+bool Write_All(int descriptor, iovec* pieces, int count) {
+  while (count > 0) {
+    const ssize_t written = count == 1 ? write(descriptor, pieces->iov_base, pieces->iov_len)
+                                       : writev(descriptor, pieces, count);
+    if (written < 0) return false;
+    auto left = static_cast<std::size_t>(written);
+    for (; count > 0 && left >= pieces->iov_len; ++pieces, --count) left -= pieces->iov_len;
+    if (count > 0) {
+      pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+      pieces->iov_len -= left;
+    }
+  }
+  return true;
 }
 
 enum class Passed { No, Written, Failed };
 
 // What the buffer holds, then data, in one system call (or more where the platform takes a part):
 // on an unbuffered stream, or for a block at least as large as the buffer, which the C library
-// would not keep either, the whole block; for a smaller block that the buffer's room cannot hold,
-// as a run of putc would write it, the bytes that complete the buffer, and the rest then starts
-// the buffer again. The buffer holds no more than that rest afterwards; after a failure, which
-// sets the stream's error indicator, nothing: so the C library's flush leaves it.
+// would not keep either (also before the stream has a buffer: it holds nothing then), the whole
+// block; for a smaller block that the buffer's room cannot hold, as a run of putc would write it,
+// the bytes that complete the buffer are copied into it, the full buffer goes out, and the rest
+// then starts the buffer again: copying those bytes costs less than a writev of the buffer and the
+// block's head costs the kernel over a write of the full buffer. The buffer holds no more than that
+// rest afterwards; after a failure, which sets the stream's error indicator, nothing: so the C
+// library's flush leaves it.
 Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
   if (!Can_Pass(s)) return Passed::No;
-  const auto capacity = static_cast<std::size_t>(s->_IO_buf_end - s->_IO_buf_base);
-  std::size_t passed = size;  // the bytes of data that go out with the buffer
-  if (!Unbuffered(s) && size < capacity) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t passed = size;  // the bytes of data that go out after the buffer's
+  std::size_t kept = 0;       // and those that start it again
+  if (!Unbuffered(s) && size < Capacity(s)) {
     // Only a full buffer is written whole, as putc writes it: a line-buffered stream, whose
-    // buffer is closed to putc (no room), goes through the C library.
+    // buffer is closed to putc (no room), goes through the C library, as does a stream that has
+    // no buffer yet.
     const std::ptrdiff_t room = s->_IO_write_end - s->_IO_write_ptr;
     if (room <= 0 || s->_IO_write_end != s->_IO_buf_end) return Passed::No;
-    passed = static_cast<std::size_t>(room);
+    std::memcpy(s->_IO_write_ptr, bytes, static_cast<std::size_t>(room));
+    s->_IO_write_ptr = s->_IO_write_end;
+    passed = 0;
+    kept = size - static_cast<std::size_t>(room);
+    bytes += room;
   }
   s->_mode = -1;  // byte-oriented from now on, as after the C library's own first write
-  iovec pieces[2] = {
-      {s->_IO_write_base, static_cast<std::size_t>(s->_IO_write_ptr - s->_IO_write_base)},
-      {const_cast<void*>(data), passed}};
+  iovec pieces[2];
+  int count = 0;
+  if (s->_IO_write_ptr > s->_IO_write_base)
+    pieces[count++] = {s->_IO_write_base,
+                       static_cast<std::size_t>(s->_IO_write_ptr - s->_IO_write_base)};
+  if (passed > 0) pieces[count++] = {const_cast<char*>(bytes), passed};
   s->_IO_write_ptr = s->_IO_write_base;
-  iovec* next = pieces[0].iov_len == 0 ? pieces + 1 : pieces;
-  int count = static_cast<int>(pieces + 2 - next);
-  while (count > 0) {
-    const ssize_t written = writev(s->_fileno, next, count);
-    if (written < 0) {
-      s->_flags |= _IO_ERR_SEEN;
-      return Passed::Failed;
-    }
-    auto left = static_cast<std::size_t>(written);
-    for (; count > 0 && left >= next->iov_len; ++next, --count) left -= next->iov_len;
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + left;
-      next->iov_len -= left;
-    }
+  if (!Write_All(s->_fileno, pieces, count)) {
+    s->_flags |= _IO_ERR_SEEN;
+    return Passed::Failed;
   }
-  std::memcpy(s->_IO_write_ptr, static_cast<const char*>(data) + passed, size - passed);
-  s->_IO_write_ptr += size - passed;
+  if (kept > 0) {  // there is a buffer then
+    std::memcpy(s->_IO_write_ptr, bytes, kept);
+    s->_IO_write_ptr += kept;
+  }
   return Passed::Written;
 }
 

@@ -38,7 +38,6 @@ bool Hold_Line(Text_File file, const char* text, std::size_t size, const char* e
 // Writes text (at most Put_Line_Tail characters) and then ending as one block.
 void Write_Line_Block(Text_File file, const char* text, std::size_t size, const char* ending,
                       std::size_t ending_size) {
-  if (Hold_Line(file, text, size, ending, ending_size)) return;
   char block[Put_Line_Tail + 2];
   std::memcpy(block, text, size);
   std::memcpy(block + size, ending, ending_size);
@@ -90,16 +89,19 @@ void Put_Line(Text_File file, String_Ref item) {
   const char* text = item.Data();
   auto length = static_cast<std::size_t>(item.Length());
   // A line that stays in the buffer whole is copied there in one piece: nothing tells the pieces
-  // apart there.
-  if (!Hold_Line(file, text, length, ending, ending_size)) {
-    if (length > Put_Line_Tail) {
-      const std::size_t head = length - Put_Line_Tail;
-      Write_Buf(file, text, head);
-      Advance(file->col, static_cast<int64_t>(head));
-      text += head;
-      length = Put_Line_Tail;
+  // apart there. Of a longer line than Put_Line_Tail, the head goes out first, straight from the
+  // item, and the tail is tried again. (One place copies both, so that the copy's length is not
+  // known to be small: the compiler would then copy in its own slower loop.)
+  while (!Hold_Line(file, text, length, ending, ending_size)) {
+    if (length <= Put_Line_Tail) {
+      Write_Line_Block(file, text, length, ending, ending_size);
+      break;
     }
-    Write_Line_Block(file, text, length, ending, ending_size);
+    const std::size_t head = length - Put_Line_Tail;
+    Write_Buf(file, text, head);
+    Advance(file->col, static_cast<int64_t>(head));
+    text += head;
+    length = Put_Line_Tail;
   }
   file->line = line;  // counted once written
   file->page = page;
