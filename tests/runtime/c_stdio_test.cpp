@@ -227,6 +227,19 @@ TEST(Stream_Buffer, Blocks_That_Complete_The_Buffer_Reach_The_Platform_As_From_A
   }
 }
 
+// A block, then a character and a short block, written by our calls or by the C library's.
+void Write_Block_Then_Short_Ones(Stream* s, bool ours, const std::string& block) {
+  if (ours) {
+    EXPECT_TRUE(Write_Block(block.data(), block.size(), s));
+    EXPECT_EQ(Putc('x', s), 'x');
+    EXPECT_TRUE(Write_Block("cde", 3, s));
+  } else {
+    std::fwrite(block.data(), 1, block.size(), s);
+    std::fputc('x', s);
+    std::fwrite("cde", 1, 3, s);
+  }
+}
+
 // Blocks that go past the buffer (a stream without one, or a block at least as large as it)
 // leave the file and the stream as the C library's own writes do, mixed with its calls, also
 // after a seek.
@@ -240,15 +253,7 @@ TEST(Stream_Buffer, Blocks_Past_The_Buffer_Leave_What_The_C_Library_Leaves) {
     for (Stream* s : {tested, reference}) {
       const bool ours = s == tested;
       std::fputs("ab", s);
-      if (ours) {
-        EXPECT_TRUE(Write_Block(big.data(), big.size(), s));
-        EXPECT_EQ(Putc('x', s), 'x');
-        EXPECT_TRUE(Write_Block("cde", 3, s));
-      } else {
-        std::fwrite(big.data(), 1, big.size(), s);
-        std::fputc('x', s);
-        std::fwrite("cde", 1, 3, s);
-      }
+      Write_Block_Then_Short_Ones(s, ours, big);
       std::fputs("fg", s);
       EXPECT_EQ(std::ftell(s), 17) << buffering.name;
       std::fseek(s, 1, SEEK_SET);
@@ -284,17 +289,10 @@ TEST(Stream_Buffer, A_Large_First_Block_Goes_Out_Whole_Before_The_Stream_Has_A_B
   for (int k = 0; k < 2; ++k) {
     const bool ours = k == 0;
     Stream* s = std::tmpfile();
-    if (ours) {
-      EXPECT_TRUE(Write_Block(big.data(), big.size(), s));
-      if (Reaches_Into_Buffer) {
-        EXPECT_EQ(Platform_Size(s), big.size());
-      }
-      EXPECT_EQ(Putc('x', s), 'x');
-      EXPECT_TRUE(Write_Block("cde", 3, s));
-    } else {
-      std::fwrite(big.data(), 1, big.size(), s);
-      std::fputc('x', s);
-      std::fwrite("cde", 1, 3, s);
+    Write_Block_Then_Short_Ones(s, ours, big);
+    // The block is in the file whole; the short ones wait in the buffer it now has.
+    if (ours && Reaches_Into_Buffer) {
+      EXPECT_EQ(Platform_Size(s), big.size());
     }
     EXPECT_EQ(std::ftell(s), static_cast<long>(big.size() + 4));
     std::rewind(s);
