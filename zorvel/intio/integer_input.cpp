@@ -1,14 +1,13 @@
 #include "zorvel/intio/integer_input.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <string_view>
 #include <type_traits>
 
 #include "zorvel/exceptions/occurrences.h"
+#include "zorvel/intio/internal/integer_images.h"
 #include "zorvel/intio/internal/integer_input.h"
 #include "zorvel/intio/internal/integer_scanners.h"
 
@@ -243,9 +242,6 @@ uint64_t Digits_Value(uint64_t word, unsigned count) {
          32;
 }
 
-constexpr std::array<uint64_t, 9> Powers_Of_Ten = {1,      10,      100,      1000,     10000,
-                                                   100000, 1000000, 10000000, 100000000};
-
 // A sign and 1 .. 15 decimal digits at the start of the bytes held, followed by a character that
 // does not go on the literal ("_", "#", ":", "E" or "e" would) and with a value in Item: the
 // common literal in its most frequent form, which the loaders would load and scan to the same
@@ -268,14 +264,9 @@ std::size_t Held_Short_Decimal(std::string_view held, Item& item) {
   if (count == 0 || count == 16) return 0;
   const char after = digits[count];
   if (after == '_' || after == '#' || after == ':' || after == 'E' || after == 'e') return 0;
-  const uint64_t magnitude =
-      Digits_Value(first, in_first) * Powers_Of_Ten[in_second] + Digits_Value(second, in_second);
-  // The sign applied with no branch: negated by complementing and adding one.
-  using Magnitude = std::make_unsigned_t<Item>;
-  const Magnitude negative{minus};
-  if (magnitude > Magnitude{std::numeric_limits<Item>::max()} + negative) return 0;
-  item = static_cast<Item>((static_cast<Magnitude>(magnitude) ^ (0 - negative)) + negative);
-  return sign + count;
+  const uint64_t magnitude = Digits_Value(first, in_first) * Powers_Of_Ten<uint64_t>[in_second] +
+                             Digits_Value(second, in_second);
+  return Take_Signed(magnitude, minus, item) ? sign + count : 0;
 }
 
 // The common literal (Common_Literal) at the start of the bytes held, when they hold the
