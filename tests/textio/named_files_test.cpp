@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -498,6 +500,143 @@ TEST_F(Named_Files, Failed_Flushes_Are_Reported) {
       << result.err;
 }
 
+// A line of the round trip: empty ones, short ones, and some longer than Get_Line's first read.
+std::string Round_Trip_Line(int k) {
+  if (k % 17 == 0) return "";
+  const std::size_t length = k % 250 == 0 ? 1200 + k % 7 : static_cast<std::size_t>(k % 40);
+  std::string line(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) line[i] = static_cast<char>('a' + (k + i) % 26);
+  return line;
+}
+
+// A file written to disk holds its bytes in a buffer of its own, of 64 KB: they reach the file
+// in the order written, however the operations mix, and the stream's position counts each one.
+TEST_F(Named_Files, Written_Files_Hold_Their_Bytes_In_A_Buffer_Of_Their_Own) {
+  Text_File file = nullptr;
+  Create(file, Text_Mode::Out_File, Indexed(Path("f.txt")));
+  std::string expected;
+  const auto same_so_far = [&](int k) {
+    EXPECT_EQ(std::ftell(file->stream), static_cast<long>(expected.size())) << "step " << k;
+    EXPECT_TRUE(expected.starts_with(Read_File("f.txt"))) << "step " << k;
+  };
+  for (int k = 0; expected.size() < 60'000; ++k) {
+    expected += Round_Trip_Line(k) + '\n';
+    Put_Line(file, Indexed(Round_Trip_Line(k)));
+  }
+  same_so_far(0);
+  EXPECT_EQ(Read_File("f.txt"), "");  // with the C library's own 4 KB, all but the last 4 KB
+  Flush(file);
+  EXPECT_EQ(Read_File("f.txt"), expected);
+
+  // Lines of any length (empty, short, past 512, past the buffer, past twice the buffer), a
+  // string, a character and the stream write, so that each kind of write meets the buffer full,
+  // half full and empty.
+  const std::size_t lengths[] = {0, 1, 511, 513, 4095, 65535, 65536, 65537, 140'000};
+  for (int k = 1; k <= 60; ++k) {
+    const std::string line = std::string(lengths[k % 9], 'a') + std::to_string(k);
+    switch (k % 4) {
+      case 0:
+        Put_Line(file, Indexed(line));
+        expected += line + '\n';
+        break;
+      case 1:
+        Put(file, Indexed(line));
+        expected += line;
+        break;
+      case 2:
+        Put(file, 'c');
+        expected += 'c';
+        break;
+      case 3:
+        file->Write({reinterpret_cast<const Stream_Element*>(line.data()), 1,
+                     static_cast<int32_t>(line.size())});
+        expected += line;
+        break;
+    }
+    same_so_far(k);
+  }
+  Close(file);
+  EXPECT_EQ(Read_File("f.txt"), expected);
+}
+
+TEST_F(Named_Files, Reset_And_Shared_Files_Keep_Their_Buffers_Bytes) {
+  // Each reset gives the new stream a buffer again (or, reading, the C library's).
+  const std::string big(100'000, 'b');
+  Text_File file = nullptr;
+  Create(file, Text_Mode::Out_File, Indexed(Path("reset.txt")));
+  Put_Line(file, Indexed(big));
+  Put_Line(file, Indexed("one"));
+  Reset(file, Text_Mode::Append_File);
+  Put_Line(file, Indexed("two"));
+  Reset(file, Text_Mode::In_File);
+  EXPECT_EQ(Get_Line(file), big);
+  EXPECT_EQ(Get_Line(file), "one");
+  EXPECT_EQ(Get_Line(file), "two");
+  Reset(file, Text_Mode::Out_File);
+  for (int k = 0; k < 10'000; ++k) Put_Line(file, Indexed("three"));
+  Reset(file);
+  Put_Line(file, Indexed("four"));
+  Close(file);
+  EXPECT_EQ(Read_File("reset.txt"), "four\n");
+
+  // The buffer stays with the stream while another file shares it (each closed first in turn).
+  for (const bool opener_closes_first : {true, false}) {
+    Text_File opener = nullptr;
+    Text_File sharer = nullptr;
+    Create(opener, Text_Mode::Out_File, Indexed(Path("shared.txt")), Indexed("shared=yes"));
+    Open(sharer, Text_Mode::Out_File, Indexed(Path("shared.txt")), Indexed("shared=yes"));
+    Put_Line(opener, Indexed("one"));
+    Put_Line(sharer, Indexed("two"));
+    Close(opener_closes_first ? opener : sharer);
+    Text_File& left = opener_closes_first ? sharer : opener;
+    for (int k = 0; k < 20'000; ++k) Put_Line(left, Indexed("three"));
+    Close(left);
+    std::string expected = "one\ntwo\n";
+    for (int k = 0; k < 20'000; ++k) expected += "three\n";
+    EXPECT_TRUE(Read_File("shared.txt") == expected) << opener_closes_first;
+  }
+}
+
+TEST_F(Named_Files, A_Write_That_Fails_As_Its_Buffer_Goes_Out_Is_Reported) {
+  const Child_Result result = Run_In_Child([&] {
+    Limit_File_Size(100'000);
+    Text_File file = nullptr;
+    Create(file, Text_Mode::Out_File, Indexed(Path("f.txt")));
+    const std::string line(999, 'x');  // 1 KB with its terminator
+    int written = 0;
+    std::string outcome;
+    while ((outcome = Outcome_Of([&] { Put_Line(file, Indexed(line)); })) == "nothing raised")
+      ++written;
+    std::printf("%s|%s|", outcome.c_str(), Outcome_Of([&] { Close(file); }).c_str());
+    std::printf("%d lines|%ju bytes", written, std::filesystem::file_size(Path("f.txt")));
+  });
+  // The second buffer out fails: the file takes 100,000 bytes, all it may, and the line that
+  // failed is lost, as with a failed fwrite, and the stream holds nothing more to write.
+  const std::size_t lines = 2 * c_stdio::Own_Buffer_Size / 1000;
+  EXPECT_EQ(result.out, "ADA.IO_EXCEPTIONS.DEVICE_ERROR : s-fileio:1083|nothing raised|" +
+                            std::to_string(lines) + " lines|100000 bytes")
+      << result.err;
+}
+
+// A terminal named for output keeps the C library's line buffering: each line shows at once.
+TEST_F(Named_Files, A_Named_Terminal_Shows_Each_Line_At_Once) {
+  int keyboard = -1;
+  int terminal = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&keyboard, &terminal, name, nullptr, nullptr), 0);
+  Text_File file = nullptr;
+  Open(file, Text_Mode::Out_File, Indexed(std::string(name)));
+  Put_Line(file, Indexed("shown"));
+  pollfd ready{keyboard, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 10'000), 1);
+  char shown[64];
+  const ssize_t got = read(keyboard, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "shown\r\n");
+  Close(file);
+  close(terminal);
+  close(keyboard);
+}
+
 // A child whose temporary files go to folder.
 Child_Options Temporary_Folder(const std::string& folder) {
   Child_Options options;
@@ -617,15 +756,6 @@ TEST_F(Named_Files, Opens_Refused_By_The_Heap_Leave_Nothing_Behind) {
     EXPECT_TRUE(result.out.ends_with(", nothing left behind\n")) << how << ": " << result.out;
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));  // every temporary file made, deleted
-}
-
-// A line of the round trip: empty ones, short ones, and some longer than Get_Line's first read.
-std::string Round_Trip_Line(int k) {
-  if (k % 17 == 0) return "";
-  const std::size_t length = k % 250 == 0 ? 1200 + k % 7 : static_cast<std::size_t>(k % 40);
-  std::string line(length, ' ');
-  for (std::size_t i = 0; i < length; ++i) line[i] = static_cast<char>('a' + (k + i) % 26);
-  return line;
 }
 
 TEST_F(Named_Files, Lines_Written_Read_Back_With_The_Same_Counters) {

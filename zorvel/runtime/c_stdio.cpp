@@ -223,6 +223,18 @@ void Make_Buffered(Stream* s, Buffering mode, std::size_t size) {
   std::setvbuf(s, nullptr, mode == Buffering::Line ? _IOLBF : _IOFBF, size);
 }
 
+char* New_Own_Buffer() {
+  return static_cast<char*>(std::malloc(Own_Buffer_Size));
+}
+
+void Free_Own_Buffer(char* buffer) {
+  std::free(buffer);
+}
+
+bool Use_Own_Buffer(Stream* s, char* buffer) {
+  return std::setvbuf(s, buffer, _IOFBF, Own_Buffer_Size) == 0;
+}
+
 #if defined(_WIN32)
 
 // The C library's own names: its stat structure, its status call and its translation modes.

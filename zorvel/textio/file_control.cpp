@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "zorvel/core/finalization.h"
 #include "zorvel/core/heap.h"
@@ -18,18 +19,31 @@ namespace {
 
 std::atomic<bool> Files_Initialized = false;  // a thread may ask before start-up is done
 
-// Another open file reads and writes the same platform stream.
-bool Stream_Shared(const AFCB& file) {
-  for (const AFCB* other = Open_Files; other != nullptr; other = other->next)
-    if (other != &file && other->stream == file.stream) return true;
-  return false;
+// Another open file that reads and writes the same platform stream, or null.
+AFCB* Sharer(const AFCB& file) {
+  for (AFCB* other = Open_Files; other != nullptr; other = other->next)
+    if (other != &file && other->stream == file.stream) return other;
+  return nullptr;
 }
 
-// Closes the platform stream where the file owns it alone; true when the platform close failed.
-bool Close_Stream(const AFCB& file) {
+void Release_Stream_Buffer(AFCB& file) {
+  c_stdio::Free_Own_Buffer(file.stream_buffer);
+  file.stream_buffer = nullptr;
+}
+
+// Closes the platform stream where the file owns it alone, then its buffer; a stream that stays
+// open for another file keeps its buffer, now that file's. True when the platform close failed.
+bool Close_Stream(AFCB& file) {
   if (file.is_system_file || file.stream == nullptr) return false;
-  if (file.shared_status == Shared_Status::Yes && Stream_Shared(file)) return false;
-  return c_stdio::Close(file.stream) != 0;
+  if (file.shared_status == Shared_Status::Yes) {
+    if (AFCB* other = Sharer(file); other != nullptr) {
+      std::swap(other->stream_buffer, file.stream_buffer);  // the other's is null
+      return false;
+    }
+  }
+  const bool failed = c_stdio::Close(file.stream) != 0;
+  Release_Stream_Buffer(file);
+  return failed;
 }
 
 void Unchain(AFCB& file) {
@@ -193,6 +207,16 @@ void Read_Buf(AFCB* file, void* address, std::size_t size, std::size_t& count) {
   count = c_stdio::Read_Block(address, size, file->stream);
   if (count == 0 && c_stdio::Read_Error(file->stream))
     Raise_Exception_Always(Device_Error, "s-fileio:1001");
+}
+
+void Buffer_New_Stream(AFCB* file) {
+  if (file->mode == File_Mode::In_File || !file->is_regular_file) {
+    Release_Stream_Buffer(*file);  // a stream it gave it before is closed
+    return;
+  }
+  if (file->stream_buffer == nullptr) file->stream_buffer = c_stdio::New_Own_Buffer();
+  if (file->stream_buffer != nullptr && !c_stdio::Use_Own_Buffer(file->stream, file->stream_buffer))
+    Release_Stream_Buffer(*file);
 }
 
 void Make_Unbuffered(AFCB* file) {

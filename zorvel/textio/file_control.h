@@ -34,6 +34,9 @@ struct AFCB {
   bool is_text_file = false;
   Shared_Status shared_status = Shared_Status::None;
   char access_method = ' ';
+  // The stream's buffer where the library gave it one of its own (a named file that writes),
+  // else null; owned by whichever open file closes the stream.
+  char* stream_buffer = nullptr;
   AFCB* next = nullptr;  // the next older open file
   AFCB* prev = nullptr;  // the next newer open file
 

@@ -163,6 +163,7 @@ void Open_File(AFCB*& file, AFCB& kind, File_Mode mode, String_Ref name, String_
   opened->mode = mode;
   opened->form = stored_form.Release();
   opened->name = stored_name.Release();
+  if (shared_stream == nullptr) Buffer_New_Stream(opened);
   own_stream.Release();
   Chain_File(opened);
   lock.Unlock();
@@ -181,9 +182,8 @@ void Reset_File(AFCB*& file, File_Mode mode) {
   if (file->shared_status == Shared_Status::Yes || file->name.Length() <= 1 ||
       file->is_system_file || !file->is_regular_file)
     Raise_Exception_Always(Use_Error, "s-fileio:1035");
-  if (mode == file->mode && mode <= File_Mode::Inout_File) {
-    c_stdio::Rewind(file->stream);
-  } else {
+  const bool reopen = mode != file->mode || mode > File_Mode::Inout_File;
+  if (reopen) {
     // What was written goes to the file before a reopen can empty it; a failed flush leaves
     // the file as it was.
     if (file->mode != File_Mode::In_File) Flush(file);
@@ -194,8 +194,11 @@ void Reset_File(AFCB*& file, File_Mode mode) {
       Raise_Exception_Always(Use_Error, "s-fileio:1058");
     }
     file->stream = stream;
+  } else {
+    c_stdio::Rewind(file->stream);
   }
   file->mode = mode;
+  if (reopen) Buffer_New_Stream(file);
   Append_Set(file);
 }
 

@@ -231,6 +231,19 @@ void Make_Unbuffered(Stream* s);
 // A buffer of size bytes chosen by the C library, flushed at each line end or only when full.
 enum class Buffering { Line, Full };
 void Make_Buffered(Stream* s, Buffering mode, std::size_t size);
+
+// The size of a buffer of the caller's for a stream: sixteen times the 4 KB that the C library
+// takes for a disk file, so that a file written in lines of a kilobyte or more reaches the
+// platform in a sixteenth of the system calls.
+inline constexpr std::size_t Own_Buffer_Size = 64 * 1024;
+// A buffer of Own_Buffer_Size bytes from the C library's heap, where the C library takes its own
+// (so not charged to the run-time's budget); null when the heap refuses it.
+char* New_Own_Buffer();
+void Free_Own_Buffer(char* buffer);
+// Makes the stream fully buffered in buffer, of Own_Buffer_Size bytes, which must stay until the
+// stream is closed; only before the stream's first read, write or seek. False, with the C
+// library's own buffer kept, when the C library refuses.
+bool Use_Own_Buffer(Stream* s, char* buffer);
 // True for a regular disk file, false for anything else or when the status cannot be had.
 bool Is_Regular_File(int descriptor);
 // True for a terminal.

@@ -98,6 +98,11 @@ void Read_Buf(AFCB* file, void* address, std::size_t size);
 // Reads up to size bytes; count is the number read, 0 at end of file.
 void Read_Buf(AFCB* file, void* address, std::size_t size, std::size_t& count);
 
+// A named file's stream, just opened (nothing read, written or sought yet): one that writes to a
+// regular disk file gets a buffer of the file's own, larger than the C library's; any other keeps
+// the C library's choice (a terminal's line buffering, a pipe's size), as does a file whose buffer
+// the heap refuses: nothing fails.
+void Buffer_New_Stream(AFCB* file);
 void Make_Unbuffered(AFCB* file);
 void Make_Line_Buffered(AFCB* file, std::size_t size);
 void Make_Buffered(AFCB* file, std::size_t size);
