@@ -37,7 +37,8 @@ bool Close_Stream(AFCB& file) {
   if (file.is_system_file || file.stream == nullptr) return false;
   if (file.shared_status == Shared_Status::Yes) {
     if (AFCB* other = Sharer(file); other != nullptr) {
-      std::swap(other->stream_buffer, file.stream_buffer);  // the other's is null
+      if (file.stream_buffer != nullptr)
+        other->stream_buffer = std::exchange(file.stream_buffer, nullptr);
       return false;
     }
   }
