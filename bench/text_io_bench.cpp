@@ -2,7 +2,7 @@
 // of short lines; Put_Line, and Put with New_Line, of a million short lines to a disk file
 // beside one fwrite per line. Then the cost as lines grow: Get_Line (both forms) beside getline
 // and Put_Line beside fwrite on lines of 10 bytes to 16 MB, about 16 MB of them a pass, timed
-// per byte in pairs of passes.
+// per byte in pairs of passes; and both Get_Line forms on 1 KB and 64 KB lines mixed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,6 +134,19 @@ void Line_Lengths(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 }
 
+// Reading meets lines of mixed lengths too (Mixed_Lines_File), as the length Mixed_Lengths.
+constexpr int64_t Mixed_Lengths = 0;
+void Read_Line_Lengths(benchmark::internal::Benchmark* benchmark) {
+  Line_Lengths(benchmark);
+  benchmark->Arg(Mixed_Lengths);
+}
+const Data_File& Lines_Of(int64_t length) {
+  return length == Mixed_Lengths ? Mixed_Lines_File() : Sized_Lines_File(length);
+}
+int64_t Longest_Line_Of(int64_t length) {
+  return length == Mixed_Lengths ? Longest_Mixed_Line : length;
+}
+
 // The lines as they grow are timed in pairs: each iteration runs one pass of the operation and
 // one of its peer over the same 16 MB, back to back, in turns which goes first, each pass timed
 // on the thread's CPU clock. Both halves of a pair meet the same load, so a load that changes
@@ -211,8 +224,9 @@ int64_t Get_Line_Function_Characters(const Data_File& data) {
 }
 
 void BM_Get_Line_vs_getline_Sized(benchmark::State& state) {
-  const Data_File& data = Sized_Lines_File(state.range(0));
-  std::vector<char> line(static_cast<std::size_t>(state.range(0)) + 1);  // room for the whole line
+  const Data_File& data = Lines_Of(state.range(0));
+  // room for the whole line
+  std::vector<char> line(static_cast<std::size_t>(Longest_Line_Of(state.range(0))) + 1);
   Run_Pairs(
       state, data.bytes,
       Reading(state, data, [&line](const Data_File& d) { return Get_Line_Characters(d, line); }),
@@ -220,7 +234,7 @@ void BM_Get_Line_vs_getline_Sized(benchmark::State& state) {
 }
 
 void BM_Get_Line_Function_vs_getline_Sized(benchmark::State& state) {
-  const Data_File& data = Sized_Lines_File(state.range(0));
+  const Data_File& data = Lines_Of(state.range(0));
   Run_Pairs(state, data.bytes, Reading(state, data, Get_Line_Function_Characters),
             Reading(state, data, Getline_Characters));
 }
@@ -253,8 +267,8 @@ BENCHMARK(BM_Put_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_Line_Idle_Thread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_New_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fwrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Get_Line_vs_getline_Sized)->Apply(Line_Lengths);
-BENCHMARK(BM_Get_Line_Function_vs_getline_Sized)->Apply(Line_Lengths);
+BENCHMARK(BM_Get_Line_vs_getline_Sized)->Apply(Read_Line_Lengths);
+BENCHMARK(BM_Get_Line_Function_vs_getline_Sized)->Apply(Read_Line_Lengths);
 BENCHMARK(BM_Put_Line_vs_fwrite_Sized)->Apply(Line_Lengths);
 
 }  // namespace
