@@ -217,24 +217,23 @@ bool Unlocked_Reader(Text_File file) {
 // The lengths of the last and the longest line that the function form of Get_Line has gathered
 // in this thread (up to Longest_Kept). A line is gathered in a string of the last one's capacity
 // at first, so that lines of like lengths are copied once, with no string grown on the way. A
-// string that outgrows it doubles while the longest line's capacity is more than Jump_Ratio times
-// its own, and then goes at once to that capacity: a long line gets the size of block that the
-// long lines before it had and that the allocator has at hand, since doubling past the sizes
-// freed before takes fresh memory, a page fault per 4 KB, dearer than reading those bytes (64 KB
-// lines between short ones, doubled up to 128 KB, took seven times as long, the C library giving
-// the freed blocks back and faulting them in again); and a short line never takes a block more
-// than Jump_Ratio times its size. A string left with more than twice its line's capacity is
-// shrunk to it, so that a short line does not hold that room.
+// string that outgrows it doubles while it is short (under Long_Line); past that it goes at once
+// to the longest line's capacity where that is larger, the size of block that the long lines
+// before it had and that the allocator has at hand: doubling past the sizes freed before takes
+// fresh memory, a page fault per 4 KB, dearer than reading those bytes (64 KB lines between
+// short ones took seven times as long, the C library giving freed memory back and faulting it in
+// again). A string left with more than twice its line's capacity is shrunk to it, so that a
+// short line does not hold that room.
 thread_local std::size_t Last_Gathered = 0;
 thread_local std::size_t Longest_Gathered = 0;
 constexpr std::size_t Longest_Kept = std::size_t{32} << 20;
-constexpr std::size_t Jump_Ratio = 64;
+constexpr std::size_t Long_Line = std::size_t{8} << 10;
 
 // Appends a block to the line being gathered, growing it as above.
 void Gather(std::string& line, const char* block, std::size_t size) {
   if (size > line.capacity() - line.size()) {
     const std::size_t grown = std::max(line.size() + size, 2 * line.capacity());
-    line.reserve(grown < Longest_Gathered / Jump_Ratio ? grown : std::max(grown, Longest_Gathered));
+    line.reserve(grown < Long_Line ? grown : std::max(grown, Longest_Gathered));
   }
   line.append(block, size);
 }
