@@ -62,12 +62,27 @@ void BM_getline(benchmark::State& state) {
                    [&] { return Getline_Characters(data); });
 }
 
+// The characters other than LF among count read from the file, or from the stream till its end,
+// one at a time. Each side's loop is a function of its own aligned to a cache line, so that the
+// loop's place does not move with the code before it: the same loop of Get took 1.33 of getc's
+// time where it crossed a 64-byte line and 0.94 where it did not.
+[[gnu::noinline, gnu::aligned(64)]] int64_t Get_Characters(Text_File file, int64_t count) {
+  int64_t characters = 0;
+  for (int64_t k = 0; k < count; ++k) characters += Get(file) != LF ? 1 : 0;
+  return characters;
+}
+
+[[gnu::noinline, gnu::aligned(64)]] int64_t Getc_Characters(std::FILE* stream) {
+  int64_t characters = 0;
+  for (int c; (c = std::getc(stream)) != EOF;) characters += c != '\n' ? 1 : 0;
+  return characters;
+}
+
 void BM_Get_Character(benchmark::State& state) {
   const Data_File& data = Short_Lines_File();
   Read_Short_Lines(state, data.bytes, data.data_characters, [&] {
     Text_File file = Open_Text(data.path, Text_Mode::In_File);
-    int64_t characters = 0;
-    for (int64_t k = 0; k < data.data_characters; ++k) characters += Get(file) != LF ? 1 : 0;
+    const int64_t characters = Get_Characters(file, data.data_characters);
     Close(file);
     return characters;
   });
@@ -77,8 +92,7 @@ void BM_getc(benchmark::State& state) {
   const Data_File& data = Short_Lines_File();
   Read_Short_Lines(state, data.bytes, data.data_characters, [&] {
     std::FILE* stream = std::fopen(data.path.c_str(), "r");
-    int64_t characters = 0;
-    for (int c; (c = std::getc(stream)) != EOF;) characters += c != '\n' ? 1 : 0;
+    const int64_t characters = Getc_Characters(stream);
     std::fclose(stream);
     return characters;
   });
