@@ -233,6 +233,13 @@ enum class Buffering { Line, Full };
 void Make_Buffered(Stream* s, Buffering mode, std::size_t size);
 // True for a regular disk file, false for anything else or when the status cannot be had.
 bool Is_Regular_File(int descriptor);
+// The largest buffer that the C library makes a stream by itself.
+inline constexpr std::size_t Default_Buffer_Size = BUFSIZ;
+// Is_Regular_File of the stream's descriptor. With glibc, a stream not yet read, written or
+// given a buffer also gets, from the same status query, the buffer that its first read or write
+// would make it (as large, and line-buffered alike on a terminal), but in buffer, which it never
+// frees: that read then asks the platform neither for the status again nor for memory.
+bool Is_Regular_File_Buffering(Stream* s, char (&buffer)[Default_Buffer_Size]);
 // True for a terminal.
 bool Is_Console(int descriptor);
 
