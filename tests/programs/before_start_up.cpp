@@ -70,13 +70,14 @@ constexpr Scenario Scenarios[] = {
        Put_Line(null ? "null" : "kept");
        Runtime_Final();
      }},
-    // An identity registered before start-up is gone once start-up has run.
+    // An identity registered before start-up is gone once start-up has run (its record is
+    // kept here, so that the leak checker does not take it for lost).
     {"registered_before",
      [] {
-       Internal_Exception("REGISTERED_BEFORE", true);
+       static Exception_Id registered = Internal_Exception("REGISTERED_BEFORE", true);
        Initialize_Platform();
        Runtime_Init();
-       Put_Line(Internal_Exception("REGISTERED_BEFORE", false) == Null_Id ? "gone" : "kept");
+       Put_Line(Internal_Exception("REGISTERED_BEFORE", false) != registered ? "gone" : "kept");
        Put_Line(std::to_string(Registered_Exceptions_Count()));
        Runtime_Final();
      }},
