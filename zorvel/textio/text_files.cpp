@@ -24,8 +24,8 @@ Text_File Standard_Err = nullptr;
 
 // Standard input's stream buffer, which start-up gives it with the status query that tells a
 // regular file: the C library would query the status again at the first read, for a buffer from
-// the heap. Page-aligned, so that a disk file's 4 KB of it take one page.
-alignas(4096) char Standard_In_Buffer[c_stdio::Default_Buffer_Size];
+// the heap.
+char Standard_In_Buffer[c_stdio::Default_Buffer_Size];
 
 // Their names, each followed by its NUL.
 char Stdin_Name[] = "*stdin";
