@@ -264,6 +264,20 @@ const Data_File& Sized_Lines_File(int64_t length) {
   });
 }
 
+const Data_File& Mixed_Lines_File() {
+  static const Data_File data = Write_File("mixed_lines.txt", [](auto sink) {
+    const std::string short_line = Sized_Line(1 << 10) + '\n';
+    const std::string long_line = Sized_Line(Longest_Mixed_Line) + '\n';
+    for (int64_t written = 0; written < (int64_t{16} << 20);) {
+      for (int k = 0; k < 20; ++k) sink(short_line);
+      sink(long_line);
+      written +=
+          20 * static_cast<int64_t>(short_line.size()) + static_cast<int64_t>(long_line.size());
+    }
+  });
+  return data;
+}
+
 std::string Output_Path(std::string_view name) {
   return (Folder() / name).string();
 }

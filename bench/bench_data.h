@@ -66,6 +66,11 @@ int64_t Integers_Sum(int64_t count);
 const Data_File& Sized_Lines_File(int64_t length);
 // One of those lines, without its LF.
 std::string Sized_Line(int64_t length);
+// Lines of 1 KB with one of 64 KB after every twenty (the letters of Sized_Line), about 16 MB
+// in all: a long line after short ones and short ones after it, as lines of one length never
+// show.
+const Data_File& Mixed_Lines_File();
+inline constexpr int64_t Longest_Mixed_Line = int64_t{1} << 16;
 // A path in the temporary folder for a benchmark to write to.
 std::string Output_Path(std::string_view name);
 

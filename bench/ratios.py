@@ -81,7 +81,8 @@ ROWS = [
 # (heading of the ratio, the pair's benchmark base name, the operation's and the peer's column
 # headings, goal on the ratio at every size; a ratio above it is marked NO). A peer in two pairs
 # has one column, its fastest pass in either.
-LINE_LENGTHS = [(10, "10 B"), (1 << 10, "1 KB"), (1 << 16, "64 KB"), (1 << 24, "16 MB")]
+LINE_LENGTHS = [(10, "10 B"), (1 << 10, "1 KB"), (1 << 16, "64 KB"), (1 << 24, "16 MB"),
+                (0, "1 KB, 64 KB mixed")]
 LINE_PAIRS = [
     ("Get_Line / getline", "BM_Get_Line_vs_getline_Sized", "Get_Line", "getline", 1.05),
     ("function / getline", "BM_Get_Line_Function_vs_getline_Sized", "Get_Line function",

@@ -2,7 +2,7 @@
 // of short lines; Put_Line, and Put with New_Line, of a million short lines to a disk file
 // beside one fwrite per line. Then the cost as lines grow: Get_Line (both forms) beside getline
 // and Put_Line beside fwrite on lines of 10 bytes to 16 MB, about 16 MB of them a pass, timed
-// per byte in pairs of passes.
+// per byte in pairs of passes; and both Get_Line forms on 1 KB and 64 KB lines mixed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,12 +62,27 @@ void BM_getline(benchmark::State& state) {
                    [&] { return Getline_Characters(data); });
 }
 
+// The characters other than LF among count read from the file, or from the stream till its end,
+// one at a time. Each side's loop is a function of its own aligned to a cache line, so that the
+// loop's place does not move with the code before it: the same loop of Get took 1.33 of getc's
+// time where it crossed a 64-byte line and 0.94 where it did not.
+[[gnu::noinline, gnu::aligned(64)]] int64_t Get_Characters(Text_File file, int64_t count) {
+  int64_t characters = 0;
+  for (int64_t k = 0; k < count; ++k) characters += Get(file) != LF ? 1 : 0;
+  return characters;
+}
+
+[[gnu::noinline, gnu::aligned(64)]] int64_t Getc_Characters(std::FILE* stream) {
+  int64_t characters = 0;
+  for (int c; (c = std::getc(stream)) != EOF;) characters += c != '\n' ? 1 : 0;
+  return characters;
+}
+
 void BM_Get_Character(benchmark::State& state) {
   const Data_File& data = Short_Lines_File();
   Read_Short_Lines(state, data.bytes, data.data_characters, [&] {
     Text_File file = Open_Text(data.path, Text_Mode::In_File);
-    int64_t characters = 0;
-    for (int64_t k = 0; k < data.data_characters; ++k) characters += Get(file) != LF ? 1 : 0;
+    const int64_t characters = Get_Characters(file, data.data_characters);
     Close(file);
     return characters;
   });
@@ -77,8 +92,7 @@ void BM_getc(benchmark::State& state) {
   const Data_File& data = Short_Lines_File();
   Read_Short_Lines(state, data.bytes, data.data_characters, [&] {
     std::FILE* stream = std::fopen(data.path.c_str(), "r");
-    int64_t characters = 0;
-    for (int c; (c = std::getc(stream)) != EOF;) characters += c != '\n' ? 1 : 0;
+    const int64_t characters = Getc_Characters(stream);
     std::fclose(stream);
     return characters;
   });
@@ -132,6 +146,19 @@ void BM_fwrite(benchmark::State& state) {
 void Line_Lengths(benchmark::internal::Benchmark* benchmark) {
   for (const int64_t length : {10, 1 << 10, 1 << 16, 1 << 24}) benchmark->Arg(length);
   benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+}
+
+// Reading meets lines of mixed lengths too (Mixed_Lines_File), as the length Mixed_Lengths.
+constexpr int64_t Mixed_Lengths = 0;
+void Read_Line_Lengths(benchmark::internal::Benchmark* benchmark) {
+  Line_Lengths(benchmark);
+  benchmark->Arg(Mixed_Lengths);
+}
+const Data_File& Lines_Of(int64_t length) {
+  return length == Mixed_Lengths ? Mixed_Lines_File() : Sized_Lines_File(length);
+}
+int64_t Longest_Line_Of(int64_t length) {
+  return length == Mixed_Lengths ? Longest_Mixed_Line : length;
 }
 
 // The lines as they grow are timed in pairs: each iteration runs one pass of the operation and
@@ -211,8 +238,9 @@ int64_t Get_Line_Function_Characters(const Data_File& data) {
 }
 
 void BM_Get_Line_vs_getline_Sized(benchmark::State& state) {
-  const Data_File& data = Sized_Lines_File(state.range(0));
-  std::vector<char> line(static_cast<std::size_t>(state.range(0)) + 1);  // room for the whole line
+  const Data_File& data = Lines_Of(state.range(0));
+  // room for the whole line
+  std::vector<char> line(static_cast<std::size_t>(Longest_Line_Of(state.range(0))) + 1);
   Run_Pairs(
       state, data.bytes,
       Reading(state, data, [&line](const Data_File& d) { return Get_Line_Characters(d, line); }),
@@ -220,7 +248,7 @@ void BM_Get_Line_vs_getline_Sized(benchmark::State& state) {
 }
 
 void BM_Get_Line_Function_vs_getline_Sized(benchmark::State& state) {
-  const Data_File& data = Sized_Lines_File(state.range(0));
+  const Data_File& data = Lines_Of(state.range(0));
   Run_Pairs(state, data.bytes, Reading(state, data, Get_Line_Function_Characters),
             Reading(state, data, Getline_Characters));
 }
@@ -253,8 +281,8 @@ BENCHMARK(BM_Put_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_Line_Idle_Thread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Put_New_Line)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fwrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Get_Line_vs_getline_Sized)->Apply(Line_Lengths);
-BENCHMARK(BM_Get_Line_Function_vs_getline_Sized)->Apply(Line_Lengths);
+BENCHMARK(BM_Get_Line_vs_getline_Sized)->Apply(Read_Line_Lengths);
+BENCHMARK(BM_Get_Line_Function_vs_getline_Sized)->Apply(Read_Line_Lengths);
 BENCHMARK(BM_Put_Line_vs_fwrite_Sized)->Apply(Line_Lengths);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace zorvel {
 
@@ -107,17 +108,20 @@ enum class Read_End { Delimiter, Full, End_Of_File };
 // Takes characters with Getc until delimiter comes (taken, not stored), size are stored (nothing
 // more is taken) or the file ends, and hands them to store (a block's address and length) in
 // order; count is the number stored. What the stream holds in its buffer is searched and stored
-// a block at a time, with the effect of as many Getc calls; only an empty buffer goes through
-// Getc, which has it filled.
+// a block at a time, with the effect of as many Getc calls; the first clear bytes it holds are
+// known to hold no delimiter and are not searched again. An empty buffer is filled by Getc,
+// whose byte is stepped back over so that the block is searched and stored whole; where the
+// buffer is not reached into, the byte goes on alone.
 template <class Store>
 Read_End Read_Until(Text_File file, char delimiter, std::size_t size, std::size_t& count,
-                    Store store) {
+                    Store store, std::size_t clear = 0) {
   count = 0;
   while (count < size) {
     const std::string_view buffered = c_stdio::Buffered(file->stream);
     if (buffered.empty()) {
       const int c = Getc(file);
       if (c == End) return Read_End::End_Of_File;
+      if (c_stdio::Reaches_Into_Buffer && c_stdio::Ungetc(c, file->stream) != End) continue;
       if (c == static_cast<unsigned char>(delimiter)) return Read_End::Delimiter;
       const char item = static_cast<char>(c);
       store(&item, 1);
@@ -125,8 +129,9 @@ Read_End Read_Until(Text_File file, char delimiter, std::size_t size, std::size_
       continue;
     }
     const std::string_view searched = buffered.substr(0, size - count);
-    const auto* found =
-        static_cast<const char*>(std::memchr(searched.data(), delimiter, searched.size()));
+    const std::size_t skipped = std::min(std::exchange(clear, 0), searched.size());
+    const auto* found = static_cast<const char*>(
+        std::memchr(searched.data() + skipped, delimiter, searched.size() - skipped));
     const std::size_t taken =
         found != nullptr ? static_cast<std::size_t>(found - searched.data()) : searched.size();
     store(searched.data(), taken);
@@ -156,11 +161,12 @@ char Take_Data_Character(Text_File file, const char* end_message) {
 // Takes the line on from the stream into store (as Read_Until hands on), as Get_Line does: until
 // the line terminator (taken and counted, with a page terminator after it on a regular file),
 // the end of the file or size characters (the terminator stays unread). Returns the number
-// stored. At the end of the file there is no line to take.
+// stored. At the end of the file there is no line to take. The first clear bytes the stream
+// holds are known to hold no terminator.
 template <class Store>
-std::size_t Take_Line(Text_File file, std::size_t size, Store store) {
+std::size_t Take_Line(Text_File file, std::size_t size, Store store, std::size_t clear = 0) {
   std::size_t stored = 0;
-  const Read_End end = Read_Until(file, LF, size, stored, store);
+  const Read_End end = Read_Until(file, LF, size, stored, store, clear);
   if (end == Read_End::End_Of_File && stored == 0)
     Raise_Exception_Always(End_Error, "a-textio:631");
   if (end == Read_End::Full) {
@@ -208,12 +214,29 @@ bool Unlocked_Reader(Text_File file) {
   return {held.data(), length};
 }
 
-// The length of the longest line that the function form of Get_Line has gathered in this thread
-// (up to Longest_Kept): a line is gathered in a string of that capacity at first, so that lines
-// of like lengths are copied once, with no string grown on the way. A string left with more than
-// twice its line's capacity is shrunk to it, so that a short line does not hold that room.
+// The lengths of the last and the longest line that the function form of Get_Line has gathered
+// in this thread (up to Longest_Kept). A line is gathered in a string of the last one's capacity
+// at first, so that lines of like lengths are copied once, with no string grown on the way. A
+// string that outgrows it doubles while it is short (under Long_Line); past that it goes at once
+// to the longest line's capacity where that is larger, the size of block that the long lines
+// before it had and that the allocator has at hand: doubling past the sizes freed before takes
+// fresh memory, a page fault per 4 KB, dearer than reading those bytes (64 KB lines between
+// short ones took seven times as long, the C library giving freed memory back and faulting it in
+// again). A string left with more than twice its line's capacity is shrunk to it, so that a
+// short line does not hold that room.
+thread_local std::size_t Last_Gathered = 0;
 thread_local std::size_t Longest_Gathered = 0;
 constexpr std::size_t Longest_Kept = std::size_t{32} << 20;
+constexpr std::size_t Long_Line = std::size_t{8} << 10;
+
+// Appends a block to the line being gathered, growing it as above.
+void Gather(std::string& line, const char* block, std::size_t size) {
+  if (size > line.capacity() - line.size()) {
+    const std::size_t grown = std::max(line.size() + size, 2 * line.capacity());
+    line.reserve(grown < Long_Line ? grown : std::max(grown, Longest_Gathered));
+  }
+  line.append(block, size);
+}
 
 // The stream read while a line terminator is read ahead: it comes first.
 Stream_Element_Offset Read_After_Line_End(Text_File file, Stream_Element_Buffer item) {
@@ -475,10 +498,14 @@ std::string Get_Line(Text_File file) {
   const std::string_view held = Take_Held_Line(file, std::string::npos);
   if (held.data() != nullptr) return std::string(held);
   std::string line;
-  line.reserve(Longest_Gathered);
-  Take_Line(file, std::string::npos,
-            [&line](const char* block, std::size_t size) { line.append(block, size); });
-  Longest_Gathered = std::max(Longest_Gathered, std::min(line.size(), Longest_Kept));
+  line.reserve(Last_Gathered);
+  // Take_Held_Line has searched what the stream holds: a terminator there is its last byte.
+  const std::size_t clear = std::max<std::size_t>(c_stdio::Buffered(file->stream).size(), 1) - 1;
+  Take_Line(
+      file, std::string::npos,
+      [&line](const char* block, std::size_t size) { Gather(line, block, size); }, clear);
+  Last_Gathered = std::min(line.size(), Longest_Kept);
+  Longest_Gathered = std::max(Longest_Gathered, Last_Gathered);
   if (line.capacity() > 2 * line.size()) line.shrink_to_fit();
   return line;
 }
