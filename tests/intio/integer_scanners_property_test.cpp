@@ -401,7 +401,28 @@ TEST(Scanners_Property, Common_Path_Agrees_With_The_Full_Scan) {
                            "17#",
                            "1#1#E2",
                            "0:1:e",
-                           "17#1# x"}) {
+                           "17#1# x",
+                           "16#FFFFFFFF#",
+                           "16#100000000#",
+                           "16#FFFFFFFFFFFFFFFF#",
+                           "10#4294967296#",
+                           "16#000000000000000000001#",
+                           "16#FF:",
+                           "16:FF#",
+                           "2#12",
+                           "2#12#",
+                           "16#F_F",
+                           "17#_1#",
+                           "17#1_1#",
+                           "17#1_",
+                           "17#1##",
+                           "17:1:",
+                           "17#FFFFFFFFFFFFFFFFFFFF#",
+                           "17#FFFFFFFFFFFFFFFFFFFF",
+                           "17#1#E",
+                           "17#1#E+",
+                           "17#1#E1_",
+                           "1000#G#"}) {
     Expect_Paths_Agree_In_Every_Type(text);
   }
   Literal_Generator generator;
@@ -412,6 +433,27 @@ TEST(Scanners_Property, Common_Path_Agrees_With_The_Full_Scan) {
     Expect_Paths_Agree_In_Every_Type(parts.Text() + after);
     Expect_Paths_Agree_In_Every_Type(generator.Malformed(parts).Text() + after);
     if (HasFailure()) return;
+  }
+}
+
+// The common path takes a based part's digits unchecked while their count shows that they fit:
+// every base, at that count and either side of it, with the greatest digit, with the value just
+// past the type's range, and with leading zeros.
+TEST(Scanners_Property, Based_Parts_Around_The_Count_Of_Digits_That_Fit) {
+  for (int base = 2; base <= 16; ++base) {
+    const std::string prefix = std::to_string(base) + "#";
+    const char greatest = "0123456789ABCDEF"[base - 1];
+    for (int count = 7; count <= 66; ++count) {
+      const std::string all_greatest(static_cast<std::size_t>(count), greatest);
+      const std::string one_after_zeros =
+          std::string(static_cast<std::size_t>(count - 1), '0') + "1";
+      const std::string power = "1" + std::string(static_cast<std::size_t>(count - 1), '0');
+      for (const std::string& digits : {all_greatest, one_after_zeros, power}) {
+        Expect_Paths_Agree_In_Every_Type(prefix + digits + "#");
+        Expect_Paths_Agree_In_Every_Type("-" + prefix + digits + "#");
+      }
+      if (HasFailure()) return;
+    }
   }
 }
 

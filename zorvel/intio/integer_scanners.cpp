@@ -21,31 +21,7 @@ char At(String_Ref source, int64_t position) {
   return source[static_cast<int32_t>(position)];
 }
 
-constexpr int Max_Base = 16;
-
-constexpr int Not_A_Digit = -1;
-// Above every digit and unlike Not_A_Digit, so that a walk tells an underscore by its value.
-constexpr int Underscore_Value = Max_Base;
-
-// The value of each character as an extended digit: "0" .. "9", "A" .. "F" and "a" .. "f".
-constexpr auto Extended_Digit_Values = [] {
-  std::array<int8_t, 256> digits{};
-  for (int8_t& digit : digits) digit = Not_A_Digit;
-  digits['_'] = Underscore_Value;
-  for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<int8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c)
-    digits[c] = digits[c - 'A' + 'a'] = static_cast<int8_t>(c - 'A' + 10);
-  return digits;
-}();
-
-// The extended digits as a walk reads them (Decimal_Digits).
-struct Extended_Digits {
-  static constexpr unsigned Count = 16;
-  static unsigned Value(char c) {
-    // Not_A_Digit, converted, is above every digit.
-    return static_cast<unsigned>(Extended_Digit_Values[static_cast<unsigned char>(c)]);
-  }
-};
+constexpr int Max_Base = Extended_Digits::Count;
 
 bool Is_Delimiter(char c) {
   return c == '#' || c == ':';
@@ -367,20 +343,10 @@ Decided_Failure Out_Of_Range_Failure(String_Ref source, int64_t cursor, int32_t 
 template <class T>
 Decided_Failure Known_Failure(String_Ref source, int64_t cursor, int32_t limit,
                               Handed_On<std::make_unsigned_t<T>> handed_on) {
-  using Unit = Raw_Unit<std::make_unsigned_t<T>>;
-  switch (handed_on.learned) {
-    case Learned::Numeral:
-      if (cursor > limit) return {};
-      return Out_Of_Range_Failure(source, cursor, limit, handed_on.value);
-    case Learned::No_Digit:
-      return {cursor, No_Digit_Failure<T>()};
-    case Learned::Underscore:
-      return {cursor, Underscore_Failure_At(cursor, limit)};
-    case Learned::Unclosed:
-      return {cursor, {Unit::name, Unit::unclosed}};
-    default:
-      return {};
-  }
+  if (handed_on.learned != Learned::Numeral)
+    return {cursor, Found_Failure<T>(handed_on.learned, cursor, limit)};
+  if (cursor > limit) return {};
+  return Out_Of_Range_Failure(source, cursor, limit, handed_on.value);
 }
 
 template <class Unsigned>
@@ -442,7 +408,7 @@ Scanned<T> Trailing_Blanks(String_Ref source, Scanned<T> scanned) {
   return scanned;
 }
 
-// The rest of a whole literal, after the decimal path: the spaces after the literal it read up
+// The rest of a whole literal, after the inline path: the spaces after the literal it read up
 // to cursor.
 template <class T>
 Scanned<T> Whole_After_Literal(String_Ref source, int64_t cursor, T value) {
@@ -547,14 +513,15 @@ ZORVEL_SCAN_INSTANCES(uint32_t)
 ZORVEL_SCAN_INSTANCES(uint64_t)
 #undef ZORVEL_SCAN_INSTANCES
 
-// Inline where the scanners use it, so that the common based literal is one call.
+// Where the inline path left a based part (one with an underscore, more digits than always fit,
+// or one that is not common), every digit checked.
 template <class U>
-[[gnu::always_inline]] inline Based_Part_End<U> Common_Based_Part(const char* delimiter,
-                                                                  const char* end, U base) {
-  if (end - delimiter < 2 || base < 2 || base > Max_Base) return {nullptr, 0, false};
-  const U always_fits = Bounds_By_Base<U>[base].always_fits;
+Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base) {
+  if (base < 2 || base > Max_Base) return {nullptr, 0, false};
   U value = 0;
-  const auto take = [&](unsigned digit) { return Take_Fitting(value, base, always_fits, digit); };
+  const auto take = [&value, base](unsigned digit) {
+    return digit < base && Accumulate<U>(value, base, digit);
+  };
   if (!take(Extended_Digits::Value(delimiter[1]))) return {nullptr, 0, false};
   const Walked walked =
       Walk_Numeral<Extended_Digits>(delimiter + 2, end, take, static_cast<unsigned>(base));

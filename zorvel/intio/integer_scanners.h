@@ -18,6 +18,8 @@
 // the cursor then stands after it. Nothing here allocates or copies.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -146,12 +148,12 @@ struct Span {
 Span Normalize_String(String_Buffer source);
 
 // ---------------------------------------------------------------------------------------------
-// Implementation. The common literal's decimal form (a sign, decimal digits with single
-// underscores, a value in range) is read inline where the scanners and the whole-literal
-// conversions are called, with no call; anything else is handed on to the rest of the scan in the
-// library, which goes on from where the decimal reading stopped. Value_Integer and its twins throw
-// a malformed literal's Constraint_Error from the caller's own frame: the unwinder visits each
-// frame between a throw and its handler twice, and a frame fewer is two visits fewer.
+// Implementation. The common literal (a sign, decimal digits with single underscores, maybe a
+// based part of digits that fit, a value in range) is read inline where the scanners and the
+// whole-literal conversions are called, with no call; anything else is handed on to the rest of
+// the scan in the library, which goes on from where the inline reading stopped. Value_Integer and
+// its twins throw a malformed literal's Constraint_Error from the caller's own frame: the unwinder
+// visits each frame between a throw and its handler twice, and a frame fewer is two visits fewer.
 
 namespace detail {
 
@@ -168,6 +170,38 @@ struct Decimal_Digits {
     return unsigned{static_cast<unsigned char>(c)} - unsigned{'0'};
   }
 };
+
+// The extended digits ("0" .. "9", "A" .. "F", "a" .. "f") as a walk reads them: a character's
+// value as a digit of any base up to Count; above every digit for any other character, the
+// underscore and the delimiters too, so that a loop over the digits of a base needs no test but
+// the one on the value, and the underscore's value is that of no other character.
+struct Extended_Digits {
+  static constexpr unsigned Count = 16;
+  static constexpr uint8_t Underscore = Count, Other = 255;
+  static constexpr std::array<uint8_t, 256> Values = [] {
+    std::array<uint8_t, 256> values{};
+    for (uint8_t& value : values) value = Other;
+    values['_'] = Underscore;
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+      values[c] = values[c - 'A' + 'a'] = static_cast<uint8_t>(c - 'A' + 10);
+    return values;
+  }();
+  static constexpr unsigned Value(char c) { return Values[static_cast<unsigned char>(c)]; }
+};
+
+// For each base up to 16, how many digits U always holds, whatever they are: the most that the
+// greatest digit, repeated, still gives a value that U holds.
+template <class U>
+inline constexpr std::array<uint8_t, Extended_Digits::Count + 1> Fitting_Digits = [] {
+  std::array<uint8_t, Extended_Digits::Count + 1> counts{};
+  for (U base = 2; base <= Extended_Digits::Count; ++base) {
+    const U greatest_that_grows = (std::numeric_limits<U>::max() - (base - 1)) / base;
+    for (U greatest = 0; greatest <= greatest_that_grows; greatest = greatest * base + base - 1)
+      ++counts[base];
+  }
+  return counts;
+}();
 
 // How a walk over a numeral ended.
 enum class Walk_End : uint8_t {
@@ -214,14 +248,17 @@ constexpr bool Take_Fitting(U& value, U base, U always_fits, unsigned digit) {
 
 // What the common path learned of a literal that it hands on.
 enum class Learned : uint8_t {
-  Nothing,     // the cursor is where the literal starts
-  Numeral,     // the sign is taken, and the cursor on the numeral's next character to walk
-  No_Digit,    // failed: no digit where the numeral must start (after the sign, no blank
-               // before it); the cursor is where the literal starts
-  Underscore,  // failed: an underscore in the numeral that no digit follows; the cursor is
-               // just after it
-  Unclosed,    // failed: a based part of digits below its base that the limit ends before it
-               // is closed; the cursor is after the limit
+  Nothing,       // the cursor is where the literal starts
+  Numeral,       // the sign is taken, and the cursor on the numeral's next character to walk
+  No_Digit,      // failed: no digit where the numeral must start (after the sign, no blank
+                 // before it); the cursor is where the literal starts
+  Underscore,    // failed: an underscore in the numeral that no digit follows; the cursor is
+                 // just after it
+  Unclosed,      // failed: a based part of digits below its base that the limit ends before it
+                 // is closed; the cursor is after the limit
+  Out_Of_Range,  // failed: a base outside 2 .. 16 before a based part of extended digits, closed
+                 // and with no exponent after it, or abandoned; the cursor is after the literal
+                 // or, for a part abandoned, on its delimiter
 };
 
 // What the common path hands on to the full scan, which goes on from there instead of starting
@@ -312,15 +349,79 @@ constexpr Parse_Failure No_Digit_Failure() {
     return {Raw_Unit<T>::name, Raw_Unit<T>::no_digit};
 }
 
-// The common literal's decimal form, and the start of every common literal: no blank before it,
-// a sign ("-" only for a signed type), a decimal numeral with single underscores, then nothing
-// that goes on the literal ("#", ":", "E" or "e") and a value that T holds. Sets value, and
-// cursor after the literal; false for any other literal, which the rest of the common path or
-// the full scan reads from cursor and handed_on; value is then unchanged. Each digit is taken in
-// U while U holds any digit after it, so that no wider type is needed.
+// The failure that the inline path found where it learned it; none for what it hands on.
+template <class T>
+constexpr Parse_Failure Found_Failure(Learned learned, int64_t cursor, int32_t limit) {
+  using Unit = Raw_Unit<std::make_unsigned_t<T>>;
+  switch (learned) {
+    case Learned::No_Digit:
+      return No_Digit_Failure<T>();
+    case Learned::Underscore:
+      return Underscore_Failure_At(cursor, limit);
+    case Learned::Unclosed:
+      return {Unit::name, Unit::unclosed};
+    case Learned::Out_Of_Range:
+      return {Unit::name, Unit::out_of_range};
+    default:
+      return {};
+  }
+}
+
+// The rest of the common literal from the delimiter of a based part, "#" or ":" with a character
+// after it before end, after the numeral base: digits below the base, no more of them than U
+// always holds, the same delimiter, then no exponent and a value that T holds. The digits are
+// taken with one test each, on the digit's value (Extended_Digits), and their count tells
+// afterwards that they fit. A base outside 2 .. 16 reads its part in base 16, as the full scan
+// does, to find where the literal ends. Else hands on at the delimiter, or fails where the
+// failure is known here: a part of such digits that the limit ends (Learned::Unclosed), a bad
+// base (Learned::Out_Of_Range).
+template <class T, class U>
+bool Common_Based_Literal_At(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                             Handed_On<U>& handed_on, const char* delimiter, U base, bool minus) {
+  const auto fail = [&](Learned learned, int64_t position) {
+    cursor = position;
+    handed_on = {0, learned, false};
+    return false;
+  };
+  const char* const end = Address_Of(source, int64_t{limit} + 1);
+  const bool bad_base = base - 2 > Extended_Digits::Count - 2;
+  const unsigned digits = bad_base ? Extended_Digits::Count : static_cast<unsigned>(base);
+  const char* c = delimiter + 1;
+  U magnitude = Extended_Digits::Value(*c);
+  if (magnitude < digits) {
+    unsigned digit;
+    while (++c != end && (digit = Extended_Digits::Value(*c)) < digits)
+      magnitude = magnitude * base + digit;
+    if (c == end) return fail(Learned::Unclosed, int64_t{limit} + 1);
+    const char* const next = c + 1;
+    if (*c == *delimiter && (next == end || (*next != 'E' && *next != 'e'))) {
+      if (bad_base) return fail(Learned::Out_Of_Range, Position_Of(source, next));
+      if (c - (delimiter + 1) <= Fitting_Digits<U>[base] && Take_Signed(magnitude, minus, value))
+          [[likely]] {
+        cursor = Position_Of(source, next);
+        return true;
+      }
+    }
+  }
+  // A part abandoned: first a character that is no extended digit, or after a digit one that is
+  // neither that, an underscore nor the delimiter.
+  if (bad_base && (c == delimiter + 1 || (*c != '_' && *c != *delimiter)))
+    return fail(Learned::Out_Of_Range, Position_Of(source, delimiter));
+  cursor = Position_Of(source, delimiter);
+  handed_on = {base, Learned::Numeral, minus};
+  return false;
+}
+
+// The common literal, as the caller reads it inline, and the start of every literal: no blank
+// before it, a sign ("-" only for a signed type), a decimal numeral with single underscores,
+// maybe a common based part (Fitting_Based_Part), then no exponent and a value that T holds.
+// Sets value, and cursor after the literal; false for any other literal, which the library's
+// common based part or the full scan reads from cursor and handed_on; value is then unchanged.
+// Each decimal digit is taken in U while U holds any digit after it, so that no wider type is
+// needed.
 template <class T, class U = std::make_unsigned_t<T>>
-bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
-                            Handed_On<U>& handed_on) {
+bool Inline_Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
+                           Handed_On<U>& handed_on) {
   constexpr U Always_Fits = (std::numeric_limits<U>::max() - 9) / 10;
   if (cursor > limit) {
     handed_on = {0, Learned::Nothing, false};
@@ -345,17 +446,23 @@ bool Common_Decimal_Literal(String_Ref source, int64_t& cursor, int32_t limit, T
     handed_on = {0, Learned::Underscore, false};
     return false;
   }
+  if (numeral.end == Walk_End::Other) [[likely]] {
+    const bool delimiter = c != end && (*c == '#' || *c == ':');
+    if (delimiter && end - c >= 2)
+      return Common_Based_Literal_At(source, cursor, limit, value, handed_on, c, magnitude, minus);
+    if ((c == end || (!delimiter && *c != 'E' && *c != 'e')) &&
+        Take_Signed(magnitude, minus, value)) [[likely]] {
+      cursor = Position_Of(source, c);
+      return true;
+    }
+  }
   cursor = Position_Of(source, c);
-  if (numeral.end == Walk_End::Other &&
-      (c == end || (*c != '#' && *c != ':' && *c != 'E' && *c != 'e')) &&
-      Take_Signed(magnitude, minus, value)) [[likely]]
-    return true;
   handed_on = {magnitude, Learned::Numeral, minus};
   return false;
 }
 
-// What the scanners read after Common_Decimal_Literal handed on: a common based part, else the
-// full scan, which raises as the scanners do. Out of line, so that handing on is the decimal
+// What the scanners read after Inline_Common_Literal handed on: a common based part, else the
+// full scan, which raises as the scanners do. Out of line, so that handing on is the inline
 // path's last jump and that path needs no frame of its own.
 template <class T>
 T Scan_Handed_On(String_Ref source, int64_t& cursor, int32_t limit,
@@ -365,7 +472,7 @@ template <class T>
 T Scan_Value(String_Ref source, int64_t& cursor, int32_t limit) {
   T value;
   Handed_On<std::make_unsigned_t<T>> handed_on;
-  if (Common_Decimal_Literal(source, cursor, limit, value, handed_on)) [[likely]]
+  if (Inline_Common_Literal(source, cursor, limit, value, handed_on)) [[likely]]
     return value;
   return Scan_Handed_On<T>(source, cursor, limit, handed_on);
 }
@@ -379,8 +486,8 @@ struct Whole_Value {
   const Exception_Occurrence* raised;  // null when source holds a literal
 };
 
-// The rest of a whole literal, out of line: spaces after a decimal literal read up to cursor, or
-// what the decimal path handed on.
+// The rest of a whole literal, out of line: spaces after a common literal read up to cursor, or
+// what the inline path handed on.
 template <class T>
 Whole_Value<T> Value_After_Literal(String_Ref source, int64_t cursor, T value);
 template <class T>
@@ -393,7 +500,7 @@ T Value_Of(String_Ref source) {
   T value;
   Handed_On<std::make_unsigned_t<T>> handed_on;
   Whole_Value<T> scanned;
-  if (Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
+  if (Inline_Common_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
     if (cursor > source.Last()) [[likely]]
       return value;
     scanned = Value_After_Literal<T>(source, cursor, value);
@@ -418,16 +525,15 @@ Parsed<T> Try_Value_Of(String_Ref source) noexcept {
   int64_t cursor = source.First();
   T value;
   Handed_On<std::make_unsigned_t<T>> handed_on;
-  if (Common_Decimal_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
+  if (Inline_Common_Literal(source, cursor, source.Last(), value, handed_on)) [[likely]] {
     if (cursor > source.Last()) [[likely]]
       return {value, cursor, {}};
     if (*Address_Of(source, cursor) != ' ') return {0, cursor, {Util_Unit, Trailing_Line}};
     return Try_After_Literal<T>(source, cursor, value);
   }
-  // The failures that the decimal path found are built here, with no call.
-  if (handed_on.learned == Learned::No_Digit) return {0, cursor, No_Digit_Failure<T>()};
-  if (handed_on.learned == Learned::Underscore)
-    return {0, cursor, Underscore_Failure_At(cursor, source.Last())};
+  // The failures that the inline path found are built here, with no call.
+  const Parse_Failure found = Found_Failure<T>(handed_on.learned, cursor, source.Last());
+  if (found) return {0, cursor, found};
   return Try_Handed_On<T>(source, cursor, handed_on);
 }
 

@@ -4,9 +4,9 @@
 // failure, and raises nothing; the scanners raise its failure. Integer input runs the
 // same engine over the characters it loads. The engine first tries the common literal (a sign,
 // digits with single underscores, maybe a based part, a value in range), which the library's own
-// callers read inline (detail::Common_Literal): its decimal form is the one that the installed
-// header reads inline in the user's code (detail::Common_Decimal_Literal). Any other literal
-// takes the full scan.
+// callers read inline (detail::Common_Literal): most of it is what the installed header reads
+// inline in the user's code (detail::Inline_Common_Literal). Any other literal takes the full
+// scan.
 #pragma once
 
 #include <cstdint>
@@ -91,24 +91,25 @@ struct Based_Part_End {
   bool unclosed;
 };
 
-// The based part whose delimiter stands at delimiter, after the numeral base: extended digits
-// with single underscores, each below the base, that U holds, and the same delimiter; next is
-// after it. Null for any other based part, a base outside 2 .. 16 or a limit (end) before the
-// part is closed. By value, so that the caller's state stays in registers.
+// The based part whose delimiter stands at delimiter, with a character after it before end,
+// after the numeral base, where Common_Based_Literal_At left it: extended digits with single
+// underscores, each below the base, that U holds, and the same delimiter; next is after it. Null
+// for any other based part, a base outside 2 .. 16 or a limit (end) before the part is closed.
 template <class U>
 Based_Part_End<U> Common_Based_Part(const char* delimiter, const char* end, U base);
 
-// The rest of a common literal that Common_Decimal_Literal handed on at the delimiter of a based
+// The rest of a common literal that Inline_Common_Literal handed on at the delimiter of a based
 // part (Common_Based_Part): then no exponent and a value that T holds. Sets value, and cursor
 // after the literal; false for any other literal, with cursor and handed_on unchanged, or, for
 // a based part that the limit ends (Learned::Unclosed), where the full scan fails.
 template <class T, class U = std::make_unsigned_t<T>>
 bool Common_Based_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
                           Handed_On<U>& handed_on) {
-  if (handed_on.learned != Learned::Numeral || cursor > limit) return false;
+  if (handed_on.learned != Learned::Numeral) return false;
   const char* const delimiter = Address_Of(source, cursor);
-  if (*delimiter != '#' && *delimiter != ':') return false;
   const char* const end = Address_Of(source, int64_t{limit} + 1);
+  // A based part needs the delimiter and a character after it.
+  if (end - delimiter < 2 || (*delimiter != '#' && *delimiter != ':')) return false;
   const Based_Part_End<U> based = Common_Based_Part(delimiter, end, handed_on.value);
   const char* const c = based.next;
   if (based.unclosed) {
@@ -123,12 +124,13 @@ bool Common_Based_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& 
   return true;
 }
 
-// The common literal: the decimal one, or one with a common based part; any other literal the
-// full scan reads from cursor and handed_on, going on from where the common path stopped.
+// The common literal: the one that the inline path reads, or one with a based part that it left
+// (an underscore in it, or more digits than always fit); any other literal the full scan reads
+// from cursor and handed_on, going on from where the common path stopped.
 template <class T, class U = std::make_unsigned_t<T>>
 bool Common_Literal(String_Ref source, int64_t& cursor, int32_t limit, T& value,
                     Handed_On<U>& handed_on) {
-  return Common_Decimal_Literal(source, cursor, limit, value, handed_on) ||
+  return Inline_Common_Literal(source, cursor, limit, value, handed_on) ||
          Common_Based_Literal(source, cursor, limit, value, handed_on);
 }
 
