@@ -74,6 +74,14 @@ TEST(Entry, Start_Up_Clears_The_Current_Occurrence) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
 }
 
+// Start-up's registry holds the predefined identities only, whatever was registered before it.
+TEST(Entry, Start_Up_Empties_The_Registry) {
+  const auto result =
+      testing::Run_Program({testing::Test_Program("before_start_up"), "registered_before"});
+  EXPECT_EQ(testing::Lines_Of(result.out), "gone\n15\n");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
 TEST(Entry, Fixed_Answers_Of_The_Configuration) {
   for (int32_t n : {-1, 0, 1, 15, 2147483647}) {
     EXPECT_EQ(kept_interface::Get_Interrupt_State(n), 'n');

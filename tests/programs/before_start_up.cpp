@@ -1,8 +1,10 @@
 // A program that uses the run-time's files as its first argument names, without the start-up
-// of Process_Entry ("started", "raised_before" and "started_twice" do Initialize_Platform and
-// Runtime_Init first). The tests check that every use ends in the one-line report of the missing
-// start-up, and never in an abort; "raised_before" prints whether start-up left the current
-// occurrence null.
+// of Process_Entry ("started", "raised_before", "registered_before" and "started_twice" do
+// Initialize_Platform and Runtime_Init first). The tests check that every use ends in the one-line
+// report of the missing start-up, and never in an abort; "raised_before" prints whether start-up
+// left the current occurrence null, "registered_before" whether it left an identity registered
+// before it, and how many identities it left.
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -66,6 +68,17 @@ constexpr Scenario Scenarios[] = {
                          x.Num_Tracebacks == 0 && x.Tracebacks == decltype(x.Tracebacks){} &&
                          x.Private_Data == nullptr;
        Put_Line(null ? "null" : "kept");
+       Runtime_Final();
+     }},
+    // An identity registered before start-up is gone once start-up has run (its record is
+    // kept here, so that the leak checker does not take it for lost).
+    {"registered_before",
+     [] {
+       static Exception_Id registered = Internal_Exception("REGISTERED_BEFORE", true);
+       Initialize_Platform();
+       Runtime_Init();
+       Put_Line(Internal_Exception("REGISTERED_BEFORE", false) != registered ? "gone" : "kept");
+       Put_Line(std::to_string(Registered_Exceptions_Count()));
        Runtime_Final();
      }},
     {"started_twice",

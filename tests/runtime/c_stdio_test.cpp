@@ -1,11 +1,16 @@
 #include "zorvel/runtime/internal/c_stdio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -342,6 +347,117 @@ TEST(Stream_Buffer, Unbuffered_Before_Its_First_Use_Writes_Every_Byte_At_Once) {
     std::fclose(s);
   }
 }
+
+#if defined(__GLIBC__)
+
+// Two fresh streams for reading on files of one kind that hold the same text.
+struct Stream_Kind {
+  const char* name;
+  std::function<std::pair<Stream*, Stream*>()> open;
+  bool regular;
+};
+
+// A stream reading the disk file at path, which then holds "ab\n".
+Stream* Disk_File(const std::string& path) {
+  Stream* writing = std::fopen(path.c_str(), "w");
+  std::fputs("ab\n", writing);
+  std::fclose(writing);
+  return std::fopen(path.c_str(), "r");
+}
+
+// A stream reading a pipe that holds text, its writing end closed.
+Stream* Pipe_Holding(const char* text) {
+  int ends[2];
+  if (pipe(ends) != 0) return nullptr;
+  const auto size = static_cast<ssize_t>(std::strlen(text));
+  const bool written = write(ends[1], text, static_cast<std::size_t>(size)) == size;
+  close(ends[1]);
+  if (written) return fdopen(ends[0], "r");
+  close(ends[0]);
+  return nullptr;
+}
+
+// Both on the slave side of one pseudo-terminal, whose master stays open (and is leaked) for them:
+// each reads one of its two lines.
+std::pair<Stream*, Stream*> Terminals() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {nullptr, nullptr};
+  const char* slave = ptsname(master);
+  if (slave == nullptr || write(master, "ab\nab\n", 6) != 6) return {nullptr, nullptr};
+  return {std::fopen(slave, "r"), std::fopen(slave, "r")};
+}
+
+// Standard input's buffer comes with start-up's status query. It is the one the first read would
+// make, whatever the kind of file: as large (a disk file's block, a terminal's), line-buffered
+// alike (a terminal), read into as that one, and closing the stream does not free it. A stream
+// that has been read, given a buffer, made unbuffered or had a byte pushed back keeps what it has.
+TEST(Stream_Buffer, A_Buffer_Given_With_The_Status_Is_The_One_The_First_Read_Makes) {
+  if (!Reaches_Into_Buffer) GTEST_SKIP() << "only standard C calls are made on a stream";
+  const testing::Temp_File disk;
+  const Stream_Kind kinds[] = {
+      {"disk file",
+       [&disk] {
+         return std::pair{Disk_File(disk.Path()), Disk_File(disk.Path())};
+       },
+       true},
+      {"pipe",
+       [] {
+         return std::pair{Pipe_Holding("ab\n"), Pipe_Holding("ab\n")};
+       },
+       false},
+      {"device",
+       [] {
+         return std::pair{std::fopen("/dev/null", "r"), std::fopen("/dev/null", "r")};
+       },
+       false},
+      {"terminal", Terminals, false},
+  };
+  for (const Stream_Kind& kind : kinds) {
+    const auto [given, reference] = kind.open();
+    if (given == nullptr || reference == nullptr) {
+      ADD_FAILURE() << kind.name << " cannot be opened";
+      continue;
+    }
+    char buffer[Default_Buffer_Size];
+    EXPECT_EQ(Is_Regular_File_Buffering(given, buffer), kind.regular) << kind.name;
+    const int first = std::getc(reference);
+    EXPECT_EQ(std::getc(given), first) << kind.name;
+    EXPECT_EQ(__fbufsize(given), __fbufsize(reference)) << kind.name;
+    EXPECT_EQ(__flbf(given) != 0, __flbf(reference) != 0) << kind.name;
+    if (first != EOF) {
+      EXPECT_EQ(Buffered(given).data(), buffer + 1) << kind.name;
+    }
+    std::fclose(reference);
+    std::fclose(given);
+  }
+
+  static char own[64];
+  struct Before {
+    const char* name;
+    std::function<void(Stream*)> step;
+    const char* rest;  // what reading then gives
+  };
+  const Before befores[] = {
+      {"read", [](Stream* s) { EXPECT_EQ(std::getc(s), 'a'); }, "b\n"},
+      {"given a buffer", [](Stream* s) { std::setvbuf(s, own, _IOFBF, sizeof own); }, "ab\n"},
+      {"unbuffered", [](Stream* s) { std::setvbuf(s, nullptr, _IONBF, 0); }, "ab\n"},
+      {"pushed back", [](Stream* s) { EXPECT_EQ(std::ungetc('x', s), 'x'); }, "xab\n"},
+  };
+  for (const auto& [name, before, expected] : befores) {
+    Stream* s = Disk_File(disk.Path());
+    before(s);
+    const std::size_t size = __fbufsize(s);
+    char buffer[Default_Buffer_Size];
+    EXPECT_TRUE(Is_Regular_File_Buffering(s, buffer)) << name;
+    EXPECT_EQ(__fbufsize(s), size) << name;
+    std::string rest;
+    for (int c = std::getc(s); c != EOF; c = std::getc(s)) rest += static_cast<char>(c);
+    EXPECT_EQ(rest, expected) << name;
+    std::fclose(s);
+  }
+}
+
+#endif
 
 // The first write orients the stream to bytes, as the C library's does; a wide-oriented stream
 // refuses bytes as fwrite does.

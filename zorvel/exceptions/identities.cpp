@@ -65,6 +65,9 @@ Exception_Data Tag_Error = Predefined(name::Tag_Error);
 namespace {
 
 Exception_Id Buckets[Registry_Buckets];  // bucket N is Buckets[N - 1]
+// Whether anything has been registered: until then every bucket is empty, as the process began,
+// and start-up has none to empty.
+bool Registry_Filled = false;
 
 struct Iterator_State {
   bool started = false;
@@ -94,6 +97,7 @@ consteval int Bucket_Of(std::string_view name) {
 }
 
 void Register_Known(std::initializer_list<Known_Identity> identities) {
+  Registry_Filled = true;
   for (const auto& [id, bucket] : identities) {
     ZORVEL_ASSERT(bucket == Hash(Full_Name_Of(id)));
     id->HTable_Ptr = Head(bucket);
@@ -150,6 +154,7 @@ void Register_Exception(Exception_Id id) {
   Exception_Id& head = Head(Hash(Full_Name_Of(id)));
   id->HTable_Ptr = head;
   head = id;
+  Registry_Filled = true;
 }
 
 Exception_Id Internal_Exception(std::string_view name, bool create_if_missing) {
@@ -186,7 +191,8 @@ int32_t Get_Registered_Exceptions(std::span<Exception_Id> list, int32_t list_fir
 }
 
 void Exception_Table_Init() {
-  for (Exception_Id& head : Buckets) head = Null_Id;
+  if (Registry_Filled)
+    for (Exception_Id& head : Buckets) head = Null_Id;
   Register_Known({{Abort_Signal, Bucket_Of(name::Abort_Signal)},
                   {Tasking_Error, Bucket_Of(name::Tasking_Error)},
                   {Storage_Error, Bucket_Of(name::Storage_Error)},

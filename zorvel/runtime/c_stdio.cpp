@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <sys/sysmacros.h>
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -57,6 +60,13 @@ void Unlock_Stream(Stream* s) {
 
 namespace {
 
+// glibc's buffering flags, which its public header leaves out; its streams' layout has kept them
+// since it began. An unbuffered stream's buffer is the one byte inside the stream (or none yet),
+// and glibc keeps it closed to putc, so that every byte goes out at once.
+constexpr int User_Buffer_Flag = 0x0001;  // glibc never frees the buffer
+constexpr int Unbuffered_Flag = 0x0002;
+constexpr int Line_Buffered_Flag = 0x0200;
+
 // Whether the stream's bytes can be written past the C library: it is a stream on a descriptor
 // (not one on memory or on functions of the program's, which have none), not wide-oriented, holds
 // nothing read ahead, has no seek to make before writing and does not keep its file offset (it
@@ -96,6 +106,22 @@ bool Write_All(int descriptor, iovec* pieces, int count) {
     }
   }
   return true;
+}
+
+// An unbuffered stream that holds nothing and can be passed: a block or a byte written to it goes
+// to the descriptor as it is, which is all the C library's write of it would do.
+bool Passes_Straight(const Stream* s) {
+  return (s->_flags & Unbuffered_Flag) != 0 && s->_IO_write_ptr == s->_IO_write_base && Can_Pass(s);
+}
+
+// Writes the bytes to the descriptor of a stream that Passes_Straight: one system call, or more
+// where the platform takes a part. A failure sets the stream's error indicator.
+bool Write_Straight(const void* data, std::size_t size, Stream* s) {
+  s->_mode = -1;  // byte-oriented from now on, as after the C library's own first write
+  iovec piece = {const_cast<void*>(data), size};
+  if (Write_All(s->_fileno, &piece, 1)) return true;
+  s->_flags |= _IO_ERR_SEEN;
+  return false;
 }
 
 enum class Passed { No, Written, Failed };
@@ -145,10 +171,9 @@ Passed Write_Past_Buffer(const void* data, std::size_t size, Stream* s) {
   return Passed::Written;
 }
 
-}  // namespace
-
-bool Write_Block(const void* data, std::size_t size, Stream* s) {
-  if (size == 0 || Write_Held(data, size, s)) return true;
+// The block past the buffer where the stream can be passed, else through the C library. Out of
+// line, so that the straight path sets up no more than it needs.
+[[gnu::noinline]] bool Write_Past_Or_Through(const void* data, std::size_t size, Stream* s) {
   switch (Write_Past_Buffer(data, size, s)) {
     case Passed::Written:
       return true;
@@ -160,7 +185,8 @@ bool Write_Block(const void* data, std::size_t size, Stream* s) {
   return fwrite_unlocked(data, size, 1, s) == 1;
 }
 
-int Putc_Past_Buffer(int c, Stream* s) {
+// The byte past the buffer where the stream can be passed, else through the C library.
+[[gnu::noinline]] int Putc_Past_Or_Through(int c, Stream* s) {
   const auto byte = static_cast<unsigned char>(c);
   switch (Write_Past_Buffer(&byte, 1, s)) {
     case Passed::Written:
@@ -173,6 +199,21 @@ int Putc_Past_Buffer(int c, Stream* s) {
   return putc_unlocked(c, s);
 }
 
+}  // namespace
+
+// An unbuffered stream is tested first: its buffer, closed to putc, holds no block.
+bool Write_Block(const void* data, std::size_t size, Stream* s) {
+  if (Passes_Straight(s)) return size == 0 || Write_Straight(data, size, s);
+  if (size == 0 || Write_Held(data, size, s)) return true;
+  return Write_Past_Or_Through(data, size, s);
+}
+
+int Putc_Past_Buffer(int c, Stream* s) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (Passes_Straight(s)) return Write_Straight(&byte, 1, s) ? byte : End_Of_File;
+  return Putc_Past_Or_Through(c, s);
+}
+
 #else
 
 bool Write_Block(const void* data, std::size_t size, Stream* s) {
@@ -182,16 +223,6 @@ bool Write_Block(const void* data, std::size_t size, Stream* s) {
 #endif
 
 #if ZORVEL_GLIBC_STDIO
-
-namespace {
-
-// glibc's buffering flags, which its public header leaves out; its streams' layout has kept them
-// since it began.
-constexpr int User_Buffer_Flag = 0x0001;  // glibc never frees the buffer
-constexpr int Unbuffered_Flag = 0x0002;
-constexpr int Line_Buffered_Flag = 0x0200;
-
-}  // namespace
 
 // At start-up setvbuf costs more than the rest of the standard files' set-up, and mostly does
 // nothing: glibc's standard error is unbuffered from the start, and standard output has not yet
@@ -294,6 +325,63 @@ bool Is_Regular_File(int descriptor) {
   Status status;
   return Status_Of(descriptor, status) == 0 && S_ISREG(status.st_mode);
 }
+
+#if ZORVEL_GLIBC_STDIO
+
+namespace {
+
+// Whether the character device on descriptor is a terminal, as glibc tells it: by its number
+// where it knows it (the slave sides of the pseudo-terminals), else by asking the platform, which
+// leaves errno as it was.
+bool Is_Terminal(int descriptor, dev_t device) {
+  if (major(device) >= 136 && major(device) <= 143) return true;
+  const int kept_errno = errno;
+  const bool terminal = Is_Console(descriptor);
+  errno = kept_errno;
+  return terminal;
+}
+
+// Whether s is as glibc leaves a stream that it has not yet read or written: no buffer, no byte
+// pushed back (which glibc keeps in an area of its own, switched in as the read area), no
+// orientation, not made unbuffered.
+bool Untouched(const Stream* s) {
+  return s->_IO_buf_base == nullptr && s->_IO_read_base == nullptr && s->_IO_save_base == nullptr &&
+         s->_IO_backup_base == nullptr && s->_mode == 0 && (s->_flags & Unbuffered_Flag) == 0 &&
+         s->_fileno >= 0;
+}
+
+// Gives s the buffer that glibc's first read or write would make it from the status of its
+// descriptor, where that is known: BUFSIZ bytes, or the file system's block size where that is
+// smaller, and line buffering on a terminal.
+void Give_Buffer(Stream* s, const Status* status, char* buffer) {
+  std::size_t size = BUFSIZ;
+  if (status != nullptr) {
+    if (status->st_blksize > 0 && status->st_blksize < BUFSIZ)
+      size = static_cast<std::size_t>(status->st_blksize);
+    if (S_ISCHR(status->st_mode) && Is_Terminal(s->_fileno, status->st_rdev))
+      s->_flags |= Line_Buffered_Flag;
+  }
+  s->_flags |= User_Buffer_Flag;
+  s->_IO_buf_base = buffer;
+  s->_IO_buf_end = buffer + size;
+}
+
+}  // namespace
+
+bool Is_Regular_File_Buffering(Stream* s, char (&buffer)[Default_Buffer_Size]) {
+  Status status;
+  const bool known = Status_Of(s->_fileno, status) == 0;
+  if (Untouched(s)) Give_Buffer(s, known ? &status : nullptr, buffer);
+  return known && S_ISREG(status.st_mode);
+}
+
+#else
+
+bool Is_Regular_File_Buffering(Stream* s, char (&/*buffer*/)[Default_Buffer_Size]) {
+  return Is_Regular_File(Descriptor(s));
+}
+
+#endif
 
 namespace {
 

@@ -47,12 +47,14 @@ bool Close_Stream(AFCB& file) {
   return failed;
 }
 
-void Unchain(AFCB& file) {
+// Takes file off the chain; the file after it, which it leaves.
+AFCB* Unchain(AFCB& file) {
   if (file.prev != nullptr)
     file.prev->next = file.next;
   else
     Open_Files = file.next;
   if (file.next != nullptr) file.next->prev = file.prev;
+  return file.next;
 }
 
 void Release(AFCB& file) {
@@ -75,6 +77,10 @@ AFCB* Older_Open_File(const AFCB* file) {
   return file == nullptr ? Open_Files : file->next;
 }
 
+// Close, which also gives the file after file on the chain: read as file is unchained, under the
+// same hold of the task lock. Left as it was when the close raises before that.
+void Close(AFCB*& file, AFCB*& older);
+
 // Closes every open file, newest first, then deletes the temporary files. A close that raises
 // (a line terminator or buffered text that cannot be written) leaves the rest to be done all
 // the same; the first exception is raised again at the end. Each close runs outside the task
@@ -86,9 +92,10 @@ class File_IO_Clean_Up_Type final : public Finalizable {
   void Finalize() override {
     First_Failure failure;
     for (AFCB* file = Older_Open_File(nullptr); file != nullptr;) {
-      AFCB* next = Older_Open_File(file);
-      failure.Run([&file] { Close(file); });
-      file = next;
+      AFCB* closing = file;
+      failure.Run([&closing, &file] { Close(closing, file); });
+      // A close that failed before its file was unchained leaves it open and on the chain.
+      if (closing != nullptr) file = Older_Open_File(closing);
     }
     Task_Lock lock;
     // Only while its name still names the file created then: a file that anyone made under
@@ -176,15 +183,24 @@ void Flush(AFCB* file) {
 }
 
 void Close(AFCB*& file) {
+  AFCB* older;
+  Close(file, older);
+}
+
+namespace {
+
+void Close(AFCB*& file, AFCB*& older) {
   Check_File_Open(file);
   file->AFCB_Close();  // while the stream is still open, so a line terminator can go out
   Task_Lock lock;
   const bool close_failed = Close_Stream(*file);
-  Unchain(*file);
+  older = Unchain(*file);
   if (!file->is_system_file) Release(*file);
   file = nullptr;
   if (close_failed) Raise_Exception_Always(Device_Error, "s-fileio:272");
 }
+
+}  // namespace
 
 // Bytes that stay in the stream's buffer are what a run of putc leaves there: nothing reaches
 // the platform, so there is no call to keep an abort away from.

@@ -22,6 +22,11 @@ Text_File Standard_In = nullptr;
 Text_File Standard_Out = nullptr;
 Text_File Standard_Err = nullptr;
 
+// Standard input's stream buffer, which start-up gives it with the status query that tells a
+// regular file: the C library would query the status again at the first read, for a buffer from
+// the heap.
+char Standard_In_Buffer[c_stdio::Default_Buffer_Size];
+
 // Their names, each followed by its NUL.
 char Stdin_Name[] = "*stdin";
 char Stdout_Name[] = "*stdout";
@@ -38,7 +43,9 @@ void Open_Standard(Text_File file, c_stdio::Stream* stream, char (&name)[Size], 
   file->name = {name, 1, static_cast<int32_t>(Size)};
   file->form = {};
   file->mode = mode;
-  file->is_regular_file = c_stdio::Is_Regular_File(c_stdio::Descriptor(stream));
+  file->is_regular_file = mode == File_Mode::In_File
+                              ? c_stdio::Is_Regular_File_Buffering(stream, Standard_In_Buffer)
+                              : c_stdio::Is_Regular_File(c_stdio::Descriptor(stream));
   file->is_temporary_file = false;
   file->is_system_file = true;
   file->is_text_file = true;

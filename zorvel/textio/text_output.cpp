@@ -44,6 +44,12 @@ void Write_Line_Block(Text_File file, const char* text, std::size_t size, const 
   Write_Buf(file, block, size + ending_size);
 }
 
+// A string on a file with a line length: character by character, so that a line break can fall
+// between any two. Out of line, so that the common block write sets up no more than it needs.
+[[gnu::noinline]] void Put_Each(Text_File file, String_Ref item) {
+  for (char c : item.View()) Put(file, c);
+}
+
 }  // namespace
 
 void Put(Text_File file, char item) {
@@ -57,7 +63,7 @@ void Put(Text_File file, String_Ref item) {
   const File_Lock hold(file);
   Check_Write_Status(file);
   if (file->line_length != 0) {
-    for (char c : item.View()) Put(file, c);
+    Put_Each(file, item);
     return;
   }
   Write_Buf(file, item.Data(), static_cast<std::size_t>(item.Length()));
@@ -139,7 +145,7 @@ void New_Line(Text_File file, Positive_Count spacing) {
   const File_Lock hold(file);
   if (spacing < 1) Raise_Check_Failure(Check_Code::CE_Explicit_Raise, "a-textio", 901);
   Check_Write_Status(file);
-  for (Count k = 0; k < spacing; ++k) {
+  for (; spacing > 0; --spacing) {
     Putc(LF, file);
     Advance(file->line);
     if (file->page_length != 0 && file->line > file->page_length) {

@@ -246,6 +246,13 @@ void Free_Own_Buffer(char* buffer);
 bool Use_Own_Buffer(Stream* s, char* buffer);
 // True for a regular disk file, false for anything else or when the status cannot be had.
 bool Is_Regular_File(int descriptor);
+// The largest buffer that the C library makes a stream by itself.
+inline constexpr std::size_t Default_Buffer_Size = BUFSIZ;
+// Is_Regular_File of the stream's descriptor. With glibc, a stream not yet read, written or
+// given a buffer also gets, from the same status query, the buffer that its first read or write
+// would make it (as large, and line-buffered alike on a terminal), but in buffer, which it never
+// frees: that read then asks the platform neither for the status again nor for memory.
+bool Is_Regular_File_Buffering(Stream* s, char (&buffer)[Default_Buffer_Size]);
 // True for a terminal.
 bool Is_Console(int descriptor);
 
