@@ -414,7 +414,7 @@ bool Common_Based_Literal_At(String_Ref source, int64_t& cursor, int32_t limit, 
 
 // The common literal, as the caller reads it inline, and the start of every literal: no blank
 // before it, a sign ("-" only for a signed type), a decimal numeral with single underscores,
-// maybe a common based part (Fitting_Based_Part), then no exponent and a value that T holds.
+// maybe a common based part (Common_Based_Literal_At), then no exponent and a value that T holds.
 // Sets value, and cursor after the literal; false for any other literal, which the library's
 // common based part or the full scan reads from cursor and handed_on; value is then unchanged.
 // Each decimal digit is taken in U while U holds any digit after it, so that no wider type is
